@@ -3,10 +3,13 @@
 // drawn, the scroll of the report view by one step, which only draws the pages in sight,
 // the class grades report printed to a PDF file, and the student scores report (1,000
 // pages) printed to a PDF file beside `pdftotext` reading that file back, with the peak
-// memory the job added. Goal: the printing at most 1.0x `pdftotext`. The ratio is
-// printed at the end; BENCH_PDF_TEXT=FILE keeps the text that `pdftotext` read, and the
-// PDF file beside it as FILE.pdf.
+// memory the job added and its page faults. Goal: the printing at most 0.5x `pdftotext`,
+// its page buffers reused from page to page. The ratio, the faults a page and the load
+// are printed at the end, and the run fails when a job adds more than 8 MiB to the
+// process; BENCH_PDF_TEXT=FILE keeps the text that `pdftotext` read, and the PDF file
+// beside it as FILE.pdf.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <map>
 #include <string>
 
+#include "bench/reports/load_average.h"
 #include "full_class_window.h"
 #include "marktally/reports/pagination.h"
 #include "marktally/shell/commands/print_commands.h"
@@ -117,6 +121,23 @@ long StatusKB(const char* field) {
 // Starts the peak resident size afresh from the current one.
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// Pages the process has faulted in so far: the same on a quiet and a loaded machine.
+long MinorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+// The student report's job: its peak, what it added and its faults a page, the largest
+// of the runs.
+struct PrintJobMemory {
+  double peakMiB = 0;
+  double addedMiB = 0;
+  double faultsPerPage = 0;
+};
+PrintJobMemory gPrintJob;
+constexpr double kMaxAddedMiB = 8;
+
 std::string StudentReportPdf() {
   return "/tmp/marktally-bench-" + std::to_string(getpid()) + "-students.pdf";
 }
@@ -125,25 +146,32 @@ void PrintStudentScores(benchmark::State& state) {
   OpenReport(kStudentScoresView);
   const std::string pdf = StudentReportPdf();
   PMPrintToFile(pdf);
-  double seconds = 0, peakMiB = 0, addedMiB = 0;
+  double seconds = 0;
+  PrintJobMemory& job = gPrintJob;
   for (auto _ : state) {
     const long before = StatusKB("VmRSS");
     ResetPeakMemory();
+    const long faults = MinorFaults();
     const auto start = std::chrono::steady_clock::now();
     gPrinting = 1;
     PrintReport();
     gPrinting = 0;
     const double run = Since(start);
+    const long faulted = MinorFaults() - faults;
     seconds += run;
     state.SetIterationTime(run);
     const long peak = StatusKB("VmHWM");
-    peakMiB = std::max(peakMiB, peak / 1024.0);
-    addedMiB = std::max(addedMiB, (peak - before) / 1024.0);
+    job.peakMiB = std::max(job.peakMiB, peak / 1024.0);
+    job.addedMiB = std::max(job.addedMiB, (peak - before) / 1024.0);
+    job.faultsPerPage =
+        std::max(job.faultsPerPage, static_cast<double>(faulted) / std::max(1, PMPagesPrinted()));
   }
   state.counters["pages"] = PMPagesPrinted();
-  // The process's peak resident size during the job, and what the job added to it.
-  state.counters["peak_MiB"] = peakMiB;
-  state.counters["added_MiB"] = addedMiB;
+  // The process's peak resident size during the job, what the job added to it, and the
+  // pages of memory it faulted in for each printed page.
+  state.counters["peak_MiB"] = job.peakMiB;
+  state.counters["added_MiB"] = job.addedMiB;
+  state.counters["faults_per_page"] = job.faultsPerPage;
   if (state.iterations() > 0) gSecondsPerRun["print"] = seconds / state.iterations();
 }
 
@@ -184,8 +212,17 @@ int main(int argc, char** argv) {
   const auto print = gSecondsPerRun.find("print"), read = gSecondsPerRun.find("pdftotext");
   if (print != gSecondsPerRun.end() && read != gSecondsPerRun.end() && read->second > 0) {
     std::printf("\nStudent scores report to PDF against pdftotext on the same file (goal: at most "
-                "1.0x):\n  %.0f ms / %.0f ms = %.2fx\n",
-                print->second * 1e3, read->second * 1e3, print->second / read->second);
+                "0.5x), %s:\n  %.0f ms / %.0f ms = %.2fx\n",
+                LoadAverage().c_str(), print->second * 1e3, read->second * 1e3,
+                print->second / read->second);
+  }
+  if (print == gSecondsPerRun.end()) return 0;
+  std::printf("  the job's peak %.1f MiB, %.1f MiB added to the process (at most %.0f), "
+              "%.1f page faults a page\n",
+              gPrintJob.peakMiB, gPrintJob.addedMiB, kMaxAddedMiB, gPrintJob.faultsPerPage);
+  if (gPrintJob.addedMiB > kMaxAddedMiB) {
+    std::printf("FAILED: printing added %.1f MiB to the process\n", gPrintJob.addedMiB);
+    return 1;
   }
   return 0;
 }
