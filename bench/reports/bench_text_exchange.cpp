@@ -1,16 +1,21 @@
-// Text export and import of a full class, against Python's csv module on the same files
-// in the same run: 250 students with 150 scores each, and 250 students coded on every
-// one of 360 days. Goals: the export no slower than csv.writer writing the same rows,
-// the import no slower than csv.reader reading the file, and the import linear in the
-// number of rows. After Google Benchmark's table the run prints each ratio.
+// Text export and import of a class, against Python's csv module on the same files in the
+// same run: 15, 62, 125 and 250 students with 150 scores each, and 250 students coded on
+// every one of 360 days. Goals: the export at most 0.6x csv.writer writing the same rows
+// and linear in the number of students, the import no slower than csv.reader reading the
+// file and linear in the number of rows. After Google Benchmark's table the run prints
+// each ratio, the export's time a student at each size, and the machine's load.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
+#include "bench/reports/load_average.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/fileutil.h"
 #include "marktally/model/platform.h"
@@ -109,15 +114,37 @@ const std::string& CodesFile() {
   return path;
 }
 
+rusage Usage() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage;
+}
+
+// The export of a class of n students: linear in n. Beside the times, what does not
+// depend on the machine's load: the pages faulted in and the waits (the process giving
+// up the processor, for the disk or a lock) of one export. Each run replaces the file of
+// the run before, which the disk may still be writing: the rename then waits for that
+// write, longer for a longer file, while the processor's work stays linear.
 void BM_ExportScores(benchmark::State& state) {
-  FillScores(kMaxStudents);
+  const int students = static_cast<int>(state.range(0));
+  FillScores(students);
   ScoreOptions();
-  const FileSpec spec{ScoresFile(kMaxStudents)};
+  const FileSpec spec{ScoresFile(students)};
+  const rusage before = Usage();
   for (auto _ : state) benchmark::DoNotOptimize(ExportClass(spec));
+  const rusage after = Usage();
+  const double runs = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+  state.counters["faults"] = static_cast<double>(after.ru_minflt - before.ru_minflt) / runs;
+  state.counters["waits"] = static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / runs;
   state.SetBytesProcessed(state.iterations() *
                           static_cast<int64_t>(std::filesystem::file_size(spec.path)));
+  state.SetComplexityN(students);
 }
-BENCHMARK(BM_ExportScores)->Unit(benchmark::kMillisecond);
+constexpr int kExportSizes[] = {15, 62, 125, kMaxStudents};
+BENCHMARK(BM_ExportScores)
+    ->Unit(benchmark::kMillisecond)
+    ->Arg(kExportSizes[0])->Arg(kExportSizes[1])->Arg(kExportSizes[2])->Arg(kExportSizes[3])
+    ->Complexity(benchmark::oN);
 
 // Rows of a class of n students imported back into it: linear in n.
 void BM_ImportScores(benchmark::State& state) {
@@ -167,18 +194,22 @@ void BM_ImportAttendance(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportAttendance)->Unit(benchmark::kMillisecond);
 
-// Keeps the mean real time of every run (milliseconds) beside the usual table.
+// Keeps the mean real and processor time of every run (milliseconds) beside the usual
+// table.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
   // Colours only on a terminal, as the library's own reporter does.
   RecordingReporter() : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
         ms[run.benchmark_name()] = run.real_accumulated_time * 1000 / run.iterations;
+        cpuMs[run.benchmark_name()] = run.cpu_accumulated_time * 1000 / run.iterations;
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> ms;
+  std::map<std::string, double> cpuMs;
 };
 
 // Python's mean reader and writer times on the file; false when Python did not answer.
@@ -190,8 +221,8 @@ bool TimePython(const std::string& file, double& reader, double& writer) {
   return pclose(pipe) == 0 && read == 2;
 }
 
-void PrintRatio(const char* what, double ours, double python) {
-  std::printf("%-40s %8.3f ms  Python %8.3f ms  ratio %.2f\n", what, ours, python,
+void PrintRatio(const std::string& what, double ours, double python) {
+  std::printf("%-40s %8.3f ms  Python %8.3f ms  ratio %.2f\n", what.c_str(), ours, python,
               ours / python);
 }
 
@@ -203,15 +234,22 @@ int main(int argc, char** argv) {
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nAgainst Python's csv module on the same files (ratio <= 1 meets the goal):\n");
+  std::printf("\nAgainst Python's csv module on the same files (goals: export ratio <= 0.6, "
+              "import ratio <= 1), %s:\n",
+              LoadAverage().c_str());
   const std::string full = "/" + std::to_string(kMaxStudents);
   struct Pair {
-    const char* export_name;
-    const char* import_name;
+    std::string export_name;
+    std::string import_name;  // empty: no import of this file is timed
     std::string file;
   };
-  const Pair pairs[] = {{"BM_ExportScores", "BM_ImportScores", ScoresFile(kMaxStudents)},
-                        {"BM_ExportAttendance", "BM_ImportAttendance", CodesFile()}};
+  std::vector<Pair> pairs;
+  for (int students : kExportSizes) {
+    const std::string n = "/" + std::to_string(students);
+    pairs.push_back({"BM_ExportScores" + n, students == kMaxStudents ? "BM_ImportScores" + n : "",
+                     ScoresFile(students)});
+  }
+  pairs.push_back({"BM_ExportAttendance", "BM_ImportAttendance", CodesFile()});
   for (const Pair& p : pairs) {
     double reader = 0, writer = 0;
     if (!std::filesystem::exists(p.file)) continue;
@@ -221,12 +259,19 @@ int main(int argc, char** argv) {
     }
     const auto exported = reporter.ms.find(p.export_name);
     if (exported != reporter.ms.end())
-      PrintRatio((std::string(p.export_name) + " / csv.writer").c_str(), exported->second,
-                 writer);
-    auto imported = reporter.ms.find(p.import_name);
-    if (imported == reporter.ms.end()) imported = reporter.ms.find(p.import_name + full);
-    if (imported != reporter.ms.end())
-      PrintRatio((imported->first + " / csv.reader").c_str(), imported->second, reader);
+      PrintRatio(p.export_name + " / csv.writer", exported->second, writer);
+    const auto imported = reporter.ms.find(p.import_name);
+    if (!p.import_name.empty() && imported != reporter.ms.end())
+      PrintRatio(p.import_name + " / csv.reader", imported->second, reader);
+  }
+  // Linear: the same time a student at every size, on the clock and on the processor.
+  std::printf("\nThe export's time a student, on the clock / on the processor:\n");
+  for (int students : kExportSizes) {
+    const std::string name = "BM_ExportScores/" + std::to_string(students);
+    const auto wall = reporter.ms.find(name), cpu = reporter.cpuMs.find(name);
+    if (wall != reporter.ms.end() && cpu != reporter.cpuMs.end())
+      std::printf("  %3d students: %6.2f us / %6.2f us\n", students,
+                  wall->second * 1000 / students, cpu->second * 1000 / students);
   }
   benchmark::Shutdown();
   return 0;
