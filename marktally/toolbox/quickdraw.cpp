@@ -557,19 +557,35 @@ void PreparePaper(FontEntry* f) {
   }
 }
 
+// Whether the glyphs of a text from x to x + width on the baseline y lie wholly inside the
+// clip: an em beyond the advances on either side, two above the baseline and one below
+// hold every glyph of the fonts drawn with, accents and fallbacks too.
+bool InsideClip(const QRegion& clip, const FontEntry* f, int x, int y, int width) {
+  if (clip.rectCount() != 1) return false;
+  const int em = std::max(f->font.pixelSize(), 1);
+  return clip.boundingRect().contains(QRect(x - em, y - 2 * em, width + 2 * em, 3 * em));
+}
+
 // Glyphs on paper are outlines, each at its place on the page's pixel grid so that the
 // layout is the screen's. A text goes to paper as one run of glyphs from the font's own
 // table, not shaped character by character; a character the font lacks is drawn on its
-// own, in its place in the text, through the fallback fonts.
+// own, in its place in the text, through the fallback fonts. Paper is clipped only for a
+// text the clip cuts: each clip is a change of the page's graphics state, written out and
+// compressed, and almost every text of a page lies well inside it.
 void MirrorText(GrafPort* p, FontEntry* f, const QRegion& clip, const unsigned char* bytes,
                 int count) {
   PreparePaper(f);
   QPainter& painter = *p->mirror;
-  painter.save();
-  painter.setClipRegion(clip);
-  painter.setPen(QColor(ToQRgb(p->foreColor)));
   const int y = p->pnLoc.v - p->origin.v;
   int dx = p->pnLoc.h - p->origin.h;
+  int width = 0;
+  for (int i = 0; i < count; ++i) width += f->widths[bytes[i]];
+  const bool clipped = !InsideClip(clip, f, dx, y, width);
+  if (clipped) {
+    painter.save();
+    painter.setClipRegion(clip);
+  }
+  painter.setPen(QColor(ToQRgb(p->foreColor)));
   QList<quint32> glyphs;
   QList<QPointF> positions;
   glyphs.reserve(count);
@@ -599,7 +615,7 @@ void MirrorText(GrafPort* p, FontEntry* f, const QRegion& clip, const unsigned c
     dx += f->widths[c];
   }
   drawRun();
-  painter.restore();
+  if (clipped) painter.restore();
 }
 
 }  // namespace

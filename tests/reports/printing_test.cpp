@@ -209,8 +209,8 @@ TEST_F(PrintingTest, PrintOnTheCommandLinePrintsTheGradebook) {
 }
 
 // Every character of the Mac Roman set, in each face of both fonts, reaches paper as its
-// own text, in order; a clipped text shows only inside its clip; the page's port has
-// the page's size.
+// own text, in order; a clipped text shows only inside its clip, also where the clip
+// holds its advances but cuts its glyphs; the page's port has the page's size.
 TEST_F(PrintingTest, EveryCharacterReachesPaperAsItsTextAndClipsHold) {
   OpenReportClass(1, 0);
   const std::string pdf = Path("characters.pdf");
@@ -251,6 +251,12 @@ TEST_F(PrintingTest, EveryCharacterReachesPaperAsItsTextAndClipsHold) {
   TextFace(normal);
   MoveTo(10, v);
   DrawString(PStr("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"));
+  // A clip that holds the text's advances but cuts its glyphs 3 points above the baseline.
+  const int16_t cut = static_cast<int16_t>(v + 20);
+  const Rect low{static_cast<int16_t>(cut - 3), 10, static_cast<int16_t>(cut + 4), 200};
+  ClipRect(&low);
+  MoveTo(10, cut);
+  DrawString(PStr("HHHH"));
   PMSessionEndPage();
   ASSERT_EQ(noErr, PMSessionEndDocument());
 
@@ -279,6 +285,14 @@ TEST_F(PrintingTest, EveryCharacterReachesPaperAsItsTextAndClipsHold) {
   }
   EXPECT_GT(inside, 0);
   EXPECT_EQ(0, outside);
+  // Rows above the clip, leaving the one that the clip's edge may gray.
+  int below = 0, above = 0;
+  for (int y = 20 + cut - 8; y < 20 + cut; y++) {
+    for (int x = 30 + 5; x < 30 + 60; x++)
+      if (pixels[static_cast<size_t>(y) * width + x] <= 128) (y < 20 + cut - 4 ? above : below)++;
+  }
+  EXPECT_GT(below, 0);
+  EXPECT_EQ(0, above);
 }
 
 // Prints pages first..last (1-based) of the view shown into a PDF, as the print command
