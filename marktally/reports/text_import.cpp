@@ -55,37 +55,6 @@ void ClearImportState() {
   gImportReport = ImportReport{};
 }
 
-// One UTF-8 character at text[i]: its code point and length, or false for a byte that
-// starts no well-formed character (overlong forms and surrogates included).
-bool DecodeCharacter(const std::string& text, size_t i, char32_t& code, size_t& length) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char c = b(i);
-  length = 1;
-  if (c < 0x80) {
-    code = c;
-    return true;
-  }
-  int more = 0;
-  char32_t min = 0;
-  if ((c & 0xE0) == 0xC0) {
-    more = 1, code = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    more = 2, code = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    more = 3, code = c & 0x07, min = 0x10000;
-  } else {
-    return false;
-  }
-  if (i + more >= text.size()) return false;
-  for (int k = 1; k <= more; k++) {
-    if ((b(i + k) & 0xC0) != 0x80) return false;
-    code = (code << 6) | (b(i + k) & 0x3F);
-  }
-  if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-  length = static_cast<size_t>(more) + 1;
-  return true;
-}
-
 bool IsUtf8(const std::string& bytes) {
   for (size_t i = 0; i < bytes.size();) {
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
@@ -94,7 +63,7 @@ bool IsUtf8(const std::string& bytes) {
     }
     char32_t code = 0;
     size_t length = 1;
-    if (!DecodeCharacter(bytes, i, code, length)) return false;
+    if (!DecodeUtf8(bytes, i, code, length)) return false;
     i += length;
   }
   return true;
@@ -258,7 +227,7 @@ bool DecodeUtf8Text(const std::string& bytes, MacRomanSink& sink) {
     }
     char32_t code = static_cast<unsigned char>(bytes[i]);
     size_t length = 1;
-    if (code >= 0x80 && !DecodeCharacter(bytes, i, code, length)) code = kNoCharacter;
+    if (code >= 0x80 && !DecodeUtf8(bytes, i, code, length)) code = kNoCharacter;
     if (!sink.Add(code)) return false;
     i += length;
   }
