@@ -1,5 +1,9 @@
 #include "marktally/common/macroman.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace {
 
 // The upper half of Mac OS Roman, 0x80 to 0xFF (0xDB is the euro sign, 0xF0 the
@@ -38,6 +42,20 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// The Mac Roman byte of each character of the upper half, sorted by code point: a file's
+// every accented letter is looked up, so by halving.
+const std::array<std::pair<char32_t, unsigned char>, 129>& UpperHalfByCode() {
+  static const auto table = [] {
+    std::array<std::pair<char32_t, unsigned char>, 129> t{};
+    for (int i = 0; i < 128; i++) t[i] = {kUpperHalf[i], static_cast<unsigned char>(0x80 + i)};
+    // The general currency sign held 0xDB before the euro took its place.
+    t[128] = {0x00A4, 0xDB};
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  return table;
+}
+
 template <typename Sink>
 void ForEachMacRomanByte(const std::string& utf8, Sink sink) {
   size_t i = 0;
@@ -62,19 +80,15 @@ bool UnicodeToMacRoman(char32_t u, unsigned char* out) {
     *out = static_cast<unsigned char>(u);
     return true;
   }
-  for (int i = 0; i < 128; ++i) {
-    if (kUpperHalf[i] == u) {
-      *out = static_cast<unsigned char>(0x80 + i);
-      return true;
-    }
+  const auto& upper = UpperHalfByCode();
+  const auto it = std::lower_bound(upper.begin(), upper.end(),
+                                   std::make_pair(u, static_cast<unsigned char>(0)));
+  if (it == upper.end() || it->first != u) {
+    *out = '?';
+    return false;
   }
-  // The general currency sign held 0xDB before the euro took its place.
-  if (u == 0x00A4) {
-    *out = 0xDB;
-    return true;
-  }
-  *out = '?';
-  return false;
+  *out = it->second;
+  return true;
 }
 
 bool DecodeUtf8(const std::string& text, size_t i, char32_t& code, size_t& length) {

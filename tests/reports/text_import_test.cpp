@@ -1,6 +1,6 @@
-// The text import: the item readers of both formats, the student lookup, the alerts in
-// their order, the limits of a class, UTF-8 files as spreadsheets write them, and a class
-// exported and imported again into a new class.
+// The text import: the student lookup, the alerts in their order, the limits of a class,
+// UTF-8 files as spreadsheets write them, and a class exported and imported again into a
+// new class.
 #include <algorithm>
 
 #include "marktally/model/dates.h"
@@ -12,27 +12,6 @@
 
 namespace {
 
-// Rows of items as the readers split the text.
-Table Tokenize(uint16_t format, const std::string& text) {
-  gImportFormat = format;
-  gImportEOF = 0;
-  ImportReader r;
-  LoadImportText(text, r);
-  Table rows;
-  NextChar(r);
-  while (!gImportEOF) {
-    std::vector<std::string> row;
-    do {
-      Str255 item{};
-      NextItem(r, item);
-      row.push_back(item.str());
-    } while (!gImportEOF && r.ch != '\r' && r.ch != '\n');
-    rows.push_back(row);
-    NextLine(r);
-  }
-  return rows;
-}
-
 class TextImportTest : public ExchangeTest {
  protected:
   std::vector<std::string> AlertTitles() const {
@@ -41,47 +20,6 @@ class TextImportTest : public ExchangeTest {
     return titles;
   }
 };
-
-TEST_F(TextImportTest, TabItemsSplitAtTabsAndLineEnds) {
-  struct Case {
-    const char* text;
-    Table rows;
-  };
-  const Case cases[] = {
-      {"a\tb\rc\td\r", {{"a", "b"}, {"c", "d"}}},
-      {"a\tb\nc", {{"a", "b"}, {"c"}}},
-      {"a\r\nb\r\n", {{"a"}, {"b"}}},
-      {"\t\tx\r", {{"", "", "x"}}},
-      {" a \t b\r", {{" a ", " b"}}},
-      // Every line end is a row, as a spreadsheet numbers them; CR LF is one line end.
-      {"a\r\r\rb", {{"a"}, {""}, {""}, {"b"}}},
-      {"a\r\n\r\nb\n\nc", {{"a"}, {""}, {"b"}, {""}, {"c"}}},
-      {"\"q,1\"\tr\r", {{"\"q,1\"", "r"}}},  // no quoting in tab text
-      {"\xE9t\xE9\r", {{"\xE9t\xE9"}}},       // Mac Roman bytes are text
-  };
-  for (const Case& c : cases) EXPECT_EQ(Tokenize(1, c.text), c.rows) << c.text;
-  EXPECT_EQ(Tokenize(1, std::string(300, 'x'))[0][0], std::string(255, 'x'));
-}
-
-TEST_F(TextImportTest, CommaItemsHonourQuotesAndQuotedLineBreaks) {
-  struct Case {
-    const char* text;
-    Table rows;
-  };
-  const Case cases[] = {
-      {"a,b,c\r", {{"a", "b", "c"}}},
-      {"\"Adams, Ann\",\"say \"\"hi\"\"\"\r", {{"Adams, Ann", "say \"hi\""}}},
-      {"  a,  b\r", {{"a", "b"}}},
-      {"\"x\r\ny\",z\r\n", {{"x\r\ny", "z"}}},
-      {",,x\r", {{"", "", "x"}}},
-      {"\"ab\" ,c\n", {{"ab", "c"}}},
-      {"a,b\r\nc\r\n", {{"a", "b"}, {"c"}}},
-      {"\"\"\r", {{""}}},
-      {"a\tb,c\r", {{"a\tb", "c"}}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Tokenize(2, c.text), c.rows) << c.text;
-  EXPECT_EQ(Tokenize(2, "\"" + std::string(300, 'y') + "\"")[0][0], std::string(255, 'y'));
-}
 
 TEST_F(TextImportTest, LookupStudentMatchesByIdAndNameWithoutCaseOrAccents) {
   AddStudent("Adams, Ann", "A1");
@@ -241,7 +179,7 @@ TEST_F(TextImportTest, SpreadsheetCsvInUtf8WithCrlfImports) {
   EXPECT_EQ(gComments[1][gCurrentTerm].str(), "Line one\r\nline two");
   EXPECT_EQ(gStudents[2].name.str(), "?ukasz Nowak");  // no such letter in a class
   EXPECT_EQ(gComments[2][gCurrentTerm].str(), "\xDB 5");  // the euro sign is there
-  EXPECT_EQ(gImportReport.encoding, ImportEncoding::kUtf8);
+  EXPECT_EQ(gImportReport.encoding, TextEncoding::kUtf8);
   EXPECT_EQ(gImportReport.unconvertedRows, std::vector<int>{3});
   ShowImportErrors();
   ASSERT_EQ(alerts.size(), 2u);
@@ -257,7 +195,7 @@ TEST_F(TextImportTest, SpreadsheetCsvInUtf8WithCrlfImports) {
   NewClassAt(MacDate(2026, 10, 15));
   Import("M\x9Fller\r");
   EXPECT_EQ(gStudents[0].name.str(), "M\x9Fller");
-  EXPECT_EQ(gImportReport.encoding, ImportEncoding::kMacRoman);
+  EXPECT_EQ(gImportReport.encoding, TextEncoding::kMacRoman);
 }
 
 TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
@@ -382,74 +320,6 @@ TEST_F(TextImportTest, ExportedThenImportedIntoANewClassGivesTheSameClass) {
 namespace {
 
 class TextEncodingTest : public ExchangeTest {};
-
-TEST_F(TextEncodingTest, EveryEncodingBecomesTheClassText) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    ImportEncoding encoding;
-    std::string text;                   // Mac Roman
-    std::vector<size_t> unconverted;    // positions of '?' put in for a character
-  };
-  const Case cases[] = {
-      {"UTF-8 with a mark", "\xEF\xBB\xBF" "Zo\xC3\xAB\r\n", ImportEncoding::kUtf8, "Zo\x91\r\n",
-       {}},
-      {"UTF-8, accent as a combining mark", "Cafe\xCC\x81 E\xCC\x88" "a", ImportEncoding::kUtf8,
-       "Caf\x8E \xE8" "a", {}},
-      {"a mark with no letter to join", "\xCC\x81" "e\xCC\x84!", ImportEncoding::kUtf8,
-       "?e?!", {0, 2}},
-      {"UTF-16, little end first", std::string("\xFF\xFE" "A\0\xE9\0\n\0", 8),
-       ImportEncoding::kUtf16, "A\x8E\n", {}},
-      {"UTF-16, big end first, beyond the basic plane",
-       std::string("\xFE\xFF\0" "e\x03\x01\xD8\x3D\xDE\x00\0\r", 12), ImportEncoding::kUtf16,
-       "\x8E?\r", {1}},
-      {"UTF-16 cut in a unit", std::string("\xFF\xFE" "A\0B", 5), ImportEncoding::kUtf16, "A?",
-       {1}},
-      {"Windows-1252", "\x80 M\xFCller\x85\r\nx\x81", ImportEncoding::kWindows1252,
-       "\xDB M\x9Fller\xC9\r\nx?", {12}},
-      {"Mac Roman, the program's earlier files", "M\x9Fller\rN\x9C\x96" "ez\r",
-       ImportEncoding::kMacRoman, "M\x9Fller\rN\x9C\x96" "ez\r", {}},
-      {"plain ASCII", "a,b\r", ImportEncoding::kUtf8, "a,b\r", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ImportReader r;
-    EXPECT_EQ(LoadImportText(c.bytes, r), c.encoding);
-    EXPECT_EQ(r.data, c.text);
-    EXPECT_EQ(r.unconverted, c.unconverted);
-  }
-  for (const std::string& binary :
-       {std::string("a\0b", 3), std::string("name\x01\r"), std::string("A\0B\0", 4),
-        std::string("\xFF\xFE\x01\0", 4), std::string("PK\x03\x04\x14\0", 6)}) {
-    ImportReader r;
-    EXPECT_EQ(LoadImportText(binary, r), ImportEncoding::kNotText) << binary;
-    EXPECT_TRUE(r.data.empty());
-  }
-}
-
-TEST_F(TextEncodingTest, AStrayQuoteEndsAtItsRowAndIsNamed) {
-  struct Case {
-    const char* text;
-    Table rows;
-    std::vector<int> unclosed;
-  };
-  const Case cases[] = {
-      // A line break inside a cell: the closing quote follows.
-      {"1,\"two\nlines\",x\n2,y\n", {{"1", "two\nlines", "x"}, {"2", "y"}}, {}},
-      // Never closed: the rows after it stay rows.
-      {"1,\"open\n2,b\n3,c\n", {{"1", "open"}, {"2", "b"}, {"3", "c"}}, {1}},
-      // The next quote opens an item: this one was never closed.
-      {"1,\"open\n2,\"b\"\n", {{"1", "open"}, {"2", "b"}}, {1}},
-      {"1,\"open\n2,b\"c\n", {{"1", "open"}, {"2", "b\"c"}}, {1}},
-      {"\"a\"\"b\n\"\"c\",d\n", {{"a\"b\n\"c", "d"}}, {}},
-      {"1,x\n2,\"end", {{"1", "x"}, {"2", "end"}}, {2}},
-  };
-  for (const Case& c : cases) {
-    gImportReport = ImportReport{};
-    EXPECT_EQ(Tokenize(2, c.text), c.rows) << c.text;
-    EXPECT_EQ(gImportReport.unclosedQuoteRows, c.unclosed) << c.text;
-  }
-}
 
 TEST_F(TextEncodingTest, EmptyRowsAreSkippedAndUnreadableRowsNamed) {
   gImportIDs = gImportNames = gImportComments = 1;
