@@ -67,14 +67,13 @@ void CutStripped(ConstStringPtr item, int capacity, Str255& out) {
 }
 
 // The texts the export writes for the scores of older documents, which typing cannot
-// make; without them such a score would come back blank.
+// make where the class has no special score of that name; without them such a score
+// would come back blank.
 int16_t FixedScore(ConstStringPtr text) {
-  Str255 stripped{};
-  StripBlanks(text, stripped);
   for (const int16_t score : {kExcused, kAbsent, kIncomplete, kFullCredit}) {
     Str255 written{};
     ScoreToString(score, written);
-    if (EqualString(stripped, written, false, true)) return score;
+    if (EqualString(text, written, false, true)) return score;
   }
   return kInvalid;
 }
@@ -102,8 +101,15 @@ bool NumbersAreScores() {
   return true;
 }
 
-// Parsed as a typed score is parsed; -3 when no reading accepts it.
+// Parsed as the same text typed is parsed, without the blanks around it that a file may
+// hold (the export pads a letter grade, "A- "); -3 when no reading accepts it.
 int16_t ParseScore(ConstStringPtr text, int16_t column, bool numbersAreScores) {
+  // Most items have no blanks around them, and a full class has tens of thousands.
+  if (text[0] > 0 && (text[1] < 33 || text[text[0]] < 33)) {
+    Str255 stripped;
+    StripBlanks(text, stripped);
+    return ParseScore(stripped, column, numbersAreScores);
+  }
   if (numbersAreScores && IsPlainNumber(text)) {
     const int32_t tenths = StringToValue(text);
     if (tenths >= 0 && tenths <= kMostPoints * 10) return static_cast<int16_t>(tenths);

@@ -198,6 +198,61 @@ TEST_F(TextImportTest, SpreadsheetCsvInUtf8WithCrlfImports) {
   EXPECT_EQ(gImportReport.encoding, TextEncoding::kMacRoman);
 }
 
+TEST_F(TextImportTest, AScoreReadsAsTypingItWithoutItsBlanksDoes) {
+  struct Case {
+    const char* item;
+    int16_t score;  // in a column of 10 points, with the class's own special scores
+    bool invalid;
+  };
+  const Case cases[] = {
+      {"A- ", 91, false},  // a letter as the export pads it: the middle of the A- band
+      {"A  ", 95, false},
+      {" B+", 88, false},
+      {" 90% ", 90, false},
+      {" -2 ", 80, false},  // points missed
+      {"9/10 ", 90, false},
+      {" 7.5 ", 75, false},
+      // The older fixed marks read as the special scores of those names, as typed.
+      {"exc", kFirstSpecial, false},
+      {" Abs ", kFirstSpecial + 1, false},
+      {"inc ", kFirstSpecial + 2, false},
+      {"   ", kBlank, false},
+      {" A-x ", kBlank, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    NewClassAt(MacDate(2026, 10, 15));
+    gImportNames = gImportPoints = gImportScores = 1;
+    Import(std::string("\t10\rAnn\t") + c.item + "\r");
+    EXPECT_EQ(gScores[0][gCurrentTerm][0], c.score);
+    EXPECT_EQ(gInvalidScores != 0, c.invalid);
+  }
+}
+
+TEST_F(TextImportTest, LetterMarksOfAnOlderClassComeBackFromItsExport) {
+  AddAssignment("Quiz", 1, 10);
+  const int16_t letters[] = {kFirstLetter + 10, kFirstLetter + 11, kFirstLetter + 12, kExcused};
+  for (int s = 0; s < 4; s++) {
+    AddStudent(("Student " + std::to_string(s)).c_str());
+    SetScore(static_cast<int16_t>(s), 0, letters[s]);
+  }
+  gExportNames = gExportPoints = gExportScores = 1;
+  const std::string file = Export("marks.txt");
+  ASSERT_NE(file.find("\tA- \r\n"), std::string::npos) << file;
+  ASSERT_NE(file.find("\tA  \r\n"), std::string::npos) << file;
+  gImportNames = gImportPoints = gImportScores = 1;
+  ImportClass(FileSpec{Path("marks.txt")});
+  const int t = gCurrentTerm;
+  EXPECT_EQ(gAssignments[t][1].points, 10);
+  EXPECT_EQ(gScores[0][t][1], 91);  // A-
+  EXPECT_EQ(gScores[1][t][1], 95);  // A
+  EXPECT_EQ(gScores[2][t][1], 100);  // A+: 100 % and above
+  EXPECT_EQ(gScores[3][t][1], kFirstSpecial);  // "exc", the class's Exc
+  ShowImportErrors();
+  ASSERT_EQ(alerts.size(), 1u) << alerts[0].title;
+  EXPECT_EQ(alerts[0].title, "Import finished");
+}
+
 TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
   const int16_t s = AddStudent("Ann");
   for (CodeRecord& code : gCodes) code.name.clear();
