@@ -51,8 +51,10 @@ class ItemRow {
   // The items up to the current row's end (the reader stays at the line end).
   void Read(ItemReader& reader);
   const Str255& Next() { return next_ < count_ ? items_[next_++] : (next_++, Empty()); }
-  // The item Next would give, without taking it.
-  const Str255& Peek() const { return next_ < count_ ? items_[next_] : Empty(); }
+  // The item Next would give (or the one that many after it), without taking it.
+  const Str255& Peek(size_t ahead = 0) const {
+    return next_ + ahead < count_ ? items_[next_ + ahead] : Empty();
+  }
   size_t Left() const { return next_ < count_ ? count_ - next_ : 0; }
   bool Blank() const;  // every item empty or blanks
 

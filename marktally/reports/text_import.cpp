@@ -543,7 +543,7 @@ class ImportRun {
     Str255 id{}, name{};
     if (gImportIDs) CutStripped(row_.Next(), Str15::kCapacity, id);
     if (gImportNames) CutStripped(row_.Next(), Str31::kCapacity, name);
-    if (rosterForm_ && FirstNameFollows(name)) JoinFirstName(row_.Next(), name);
+    if (rosterForm_) ReadFirstName(number, name);
     const int16_t slot = index_.Find(id, name);
     if (slot >= 0) {
       // Matched without regard to case or accents: the class keeps its own spelling.
@@ -561,20 +561,35 @@ class ImportRun {
     return AddStudent(id, name);
   }
 
-  // In the roster form a first-name column follows the name, unless the row is one of
-  // the export's: there the name is whole ("Last, First") and an e-mail address, a
-  // percent or a letter grade may come next, none of which is ever a first name.
-  bool FirstNameFollows(ConstStringPtr name) const {
-    const Str255& next = row_.Peek();
-    if (Holds(name, ',') || Holds(next, '@') || IsLetterGrade(next)) return false;
-    for (int i = 1; i <= next[0]; i++)
-      if (next[i] >= '0' && next[i] <= '9') return false;
-    return !gImportEmails || row_.Left() > 2;
+  // In the roster form the item after the name is a first name, joined to the name, unless
+  // the e-mail option reads it or it holds a digit (the export's percent), which is never
+  // a name and is named in the closing alerts.
+  void ReadFirstName(int number, Str255& name) {
+    if (gImportEmails && AddressesComeNext()) return;
+    if (HoldsDigit(row_.Peek())) {
+      gImportReport.notFirstNameRows.push_back(number);
+      row_.Next();
+      return;
+    }
+    JoinFirstName(row_.Next(), name);
   }
 
-  static bool IsLetterGrade(ConstStringPtr item) {
-    for (const auto& grade : gLetterGrades)
-      if (!grade.empty() && EqualString(item, grade, true, true)) return true;
+  // The e-mail option reads two items after the first name. Where the next item is an
+  // address, or the ones after it could not be addresses, the row has no first name (the
+  // export writes none) and the addresses come now.
+  bool AddressesComeNext() const {
+    const auto mayBeAddresses = [](ConstStringPtr item) {
+      Str255 stripped{};
+      StripBlanks(item, stripped);
+      return stripped.empty() || Holds(stripped, '@');
+    };
+    return Holds(row_.Peek(), '@') || row_.Left() <= 2 || !mayBeAddresses(row_.Peek(1)) ||
+           !mayBeAddresses(row_.Peek(2));
+  }
+
+  static bool HoldsDigit(ConstStringPtr item) {
+    for (int i = 1; i <= item[0]; i++)
+      if (item[i] >= '0' && item[i] <= '9') return true;
     return false;
   }
 
@@ -712,6 +727,10 @@ void ShowImportErrors() {
     Caution("Students without names",
             "Rows that give no student name were not imported, since every student needs a "
             "name (rows " + RowList(report.namelessRows) + ").");
+  if (!report.notFirstNameRows.empty())
+    Caution("Items not imported",
+            "An item after a name holds a digit, so it was not taken for a first name and was "
+            "not imported (rows " + RowList(report.notFirstNameRows) + "). Check those rows.");
   const std::string counts =
       std::to_string(report.students) + " new students, " + std::to_string(report.matched) +
       " students updated, " + std::to_string(report.columns) + " assignment columns and " +

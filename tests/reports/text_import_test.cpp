@@ -253,6 +253,64 @@ TEST_F(TextImportTest, LetterMarksOfAnOlderClassComeBackFromItsExport) {
   EXPECT_EQ(alerts[0].title, "Import finished");
 }
 
+TEST_F(TextImportTest, ARosterJoinsEveryFirstNameAndDropsNoItemInSilence) {
+  struct Case {
+    const char* what;
+    uint16_t format;
+    uint8_t emails;
+    const char* row;
+    const char* name;
+    const char* recipients;
+    const char* blindCopies;
+    bool notImported;  // the item after the name said so in an alert
+  };
+  const Case cases[] = {
+      {"a first name that is a letter grade", 1, 0, "601\tLee\tA", "Lee, A", "", "", false},
+      {"a name that holds a comma", 2, 0, "\"Q1\",\"Smith, \"\"Al\"\"\",x", "Smith, \"Al\", x",
+       "", "", false},
+      {"both at once", 2, 0, "7,\"Ng, Al\",B+", "Ng, Al, B+", "", "", false},
+      {"an ordinary first name", 1, 0, "8\tCole\tJoe", "Cole, Joe", "", "", false},
+      {"cut to the name's size", 1, 0, "9\tWashington-Carverson\tAlexandria",
+       "Washington-Carverson, Alexandri", "", "", false},
+      {"a percent is never a first name", 1, 0, "603\tPark\t95.0%", "Park", "", "", true},
+      {"nor is any item with a digit", 2, 0, "604,\"Park, Su\",Grade 5", "Park, Su", "", "", true},
+      {"an address is read as one", 2, 1, "1,\"Ng, Al\",al@x.org,mom@x.org", "Ng, Al",
+       "al@x.org", "mom@x.org", false},
+      {"a first name before the addresses", 2, 1, "1,\"Ng, Al\",Jr,al@x.org,mom@x.org",
+       "Ng, Al, Jr", "al@x.org", "mom@x.org", false},
+      {"empty addresses before the grade columns", 2, 1, "1,\"Ng, Al\",,,95.0%,A,0", "Ng, Al",
+       "", "", false},
+      {"an empty first name before the addresses", 2, 1, "1,Cole,,joe@x.org,", "Cole",
+       "joe@x.org", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewClassAt(MacDate(2026, 10, 15));
+    ResetImportOptions();
+    alerts.clear();
+    gImportIDs = gImportNames = 1;
+    gImportEmails = c.emails;
+    gImportFormat = c.format;
+    Import(std::string(c.row) + "\r\n");
+    ASSERT_EQ(NumStudents(), 1);
+    EXPECT_EQ(gStudents[0].name.str(), c.name);
+    EXPECT_EQ(gEmailAddresses[0].recipients.str(), c.recipients);
+    EXPECT_EQ(gEmailAddresses[0].blindCopies.str(), c.blindCopies);
+    ShowImportErrors();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back().title, "Import finished");
+    if (c.notImported) {
+      ASSERT_EQ(alerts.size(), 2u);
+      EXPECT_EQ(alerts[0].title, "Items not imported");
+      EXPECT_EQ(alerts[0].text,
+                "An item after a name holds a digit, so it was not taken for a first name "
+                "and was not imported (rows 1). Check those rows.");
+    } else {
+      EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
+    }
+  }
+}
+
 TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
   const int16_t s = AddStudent("Ann");
   for (CodeRecord& code : gCodes) code.name.clear();
