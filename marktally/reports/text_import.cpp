@@ -681,6 +681,11 @@ std::string RowList(const std::vector<int>& rows) {
   return text;
 }
 
+// A number and the words for it: "1 score", "2 scores".
+std::string Count(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 void Caution(const char* title, const std::string& text) {
   ShowModelAlert(kCautionAlert, kAlertOK, PStr(title), PStr(text));
 }
@@ -732,9 +737,10 @@ void ShowImportErrors() {
             "An item after a name holds a digit, so it was not taken for a first name and was "
             "not imported (rows " + RowList(report.notFirstNameRows) + "). Check those rows.");
   const std::string counts =
-      std::to_string(report.students) + " new students, " + std::to_string(report.matched) +
-      " students updated, " + std::to_string(report.columns) + " assignment columns and " +
-      std::to_string(report.scores) + " scores";
+      Count(report.students, "new student", "new students") + ", " +
+      Count(report.matched, "student updated", "students updated") + ", " +
+      Count(report.columns, "assignment column", "assignment columns") + " and " +
+      Count(report.scores, "score", "scores");
   if (report.classFullRow)
     Caution("Class is full",
             "A class holds at most 250 students, so the import stopped at row " +

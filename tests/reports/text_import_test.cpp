@@ -149,7 +149,7 @@ TEST_F(TextImportTest, EveryAlertComesInItsOrder) {
   EXPECT_EQ(alerts[2].kind, kCautionAlert);
   EXPECT_EQ(alerts[5].kind, kNoteAlert);
   EXPECT_EQ(alerts[5].text,
-            "Imported: 3 new students, 0 students updated, 2 assignment columns and 1 scores. "
+            "Imported: 3 new students, 0 students updated, 2 assignment columns and 1 score. "
             "An import cannot be undone.");
 
   alerts.clear();
@@ -309,6 +309,47 @@ TEST_F(TextImportTest, ARosterJoinsEveryFirstNameAndDropsNoItemInSilence) {
       EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
     }
   }
+}
+
+TEST_F(TextImportTest, TheClosingAlertCountsInWordsThatAgreeWithTheNumbers) {
+  struct Case {
+    int students, matched, columns, scores;
+    const char* counts;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, "1 new student, 1 student updated, 1 assignment column and 1 score"},
+      {0, 2, 0, 2, "0 new students, 2 students updated, 0 assignment columns and 2 scores"},
+      {250, 0, 150, 37500,
+       "250 new students, 0 students updated, 150 assignment columns and 37500 scores"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counts);
+    gImportReport = ImportReport{};
+    gImportReport.opened = true;
+    gImportReport.students = c.students;
+    gImportReport.matched = c.matched;
+    gImportReport.columns = c.columns;
+    gImportReport.scores = c.scores;
+    alerts.clear();
+    ShowImportErrors();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, "Imported: " + std::string(c.counts) +
+                                  ". An import cannot be undone.");
+    gImportReport.classFullRow = 251;
+    ShowImportErrors();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].text, "A class holds at most 250 students, so the import stopped at "
+                              "row 251. Imported before it: " + std::string(c.counts) + ".");
+  }
+  // And from an import itself.
+  gImportReport = ImportReport{};
+  alerts.clear();
+  gImportNames = gImportAssignments = gImportScores = 1;
+  Import("\tQuiz\rAnn\t9\r");
+  ShowImportErrors();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].text, "Imported: 1 new student, 0 students updated, 1 assignment column "
+                            "and 1 score. An import cannot be undone.");
 }
 
 TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
