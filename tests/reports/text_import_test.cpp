@@ -249,8 +249,9 @@ TEST_F(TextImportTest, LetterMarksOfAnOlderClassComeBackFromItsExport) {
   EXPECT_EQ(gScores[2][t][1], 100);  // A+: 100 % and above
   EXPECT_EQ(gScores[3][t][1], kFirstSpecial);  // "exc", the class's Exc
   ShowImportErrors();
-  ASSERT_EQ(alerts.size(), 1u) << alerts[0].title;
-  EXPECT_EQ(alerts[0].title, "Import finished");
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
+  EXPECT_EQ(alerts.back().title, "Import finished");
 }
 
 TEST_F(TextImportTest, ARosterJoinsEveryFirstNameAndDropsNoItemInSilence) {
