@@ -1,6 +1,6 @@
-// The text import: the student lookup, the alerts in their order, the limits of a class,
-// UTF-8 files as spreadsheets write them, and a class exported and imported again into a
-// new class.
+// The text import: the student lookup, scores read as typed, a roster's first names, the
+// alerts in their order and their counts, the limits of a class, UTF-8 files as
+// spreadsheets write them, and a class exported and imported again into a new class.
 #include <algorithm>
 
 #include "marktally/model/dates.h"
