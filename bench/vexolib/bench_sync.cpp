@@ -4,7 +4,6 @@
 // with the process's peak memory and the bytes it wrote.
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "peak_memory.h"
+#include "run_program.h"
 #include "service_fixture.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/session/Session.h"
@@ -115,44 +115,28 @@ int firstScanChild(const std::string& root, bool crc) {
 }
 
 // Loading the shipped library as the program does (vexo_load_tool) and returning, against a
-// process that loads nothing.
-double spawnSeconds(const std::vector<std::string>& argv, long& faults) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) {
-    args.push_back(const_cast<char*>(a.c_str()));
-  }
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage = {};
-  if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0) {
-    std::printf("%s failed\n", args[0]);
-    return 1e9;
-  }
-  faults = usage.ru_minflt;
-  return seconds(start);
-}
-
+// process that loads nothing; the best of 20 each.
 void loadBench() {
-  double loadTime = 1e9;
-  double trueTime = 1e9;
-  long loadFaults = 0;
-  long trueFaults = 0;
+  Run load;
+  Run none;
   for (int round = 0; round < 20; ++round) {
-    loadTime = std::min(loadTime, spawnSeconds({VEXO_LOAD_TOOL, VEXO_SHIPPED_LIBRARY},
-                                               loadFaults));
-    trueTime = std::min(trueTime, spawnSeconds({"/bin/true"}, trueFaults));
+    const Run loaded = runProgram({VEXO_LOAD_TOOL, VEXO_SHIPPED_LIBRARY});
+    const Run bare = runProgram({"/bin/true"});
+    if (!loaded.ok || !bare.ok) {
+      std::printf("loading the library failed\n");
+      return;
+    }
+    if (round == 0 || loaded.seconds < load.seconds) {
+      load = loaded;
+    }
+    if (round == 0 || bare.seconds < none.seconds) {
+      none = bare;
+    }
   }
   std::printf("load the library and return: %.4f s, %ld page faults; /bin/true: %.4f s, "
-              "%ld page faults; the library's load %.4f s (load %s)\n",
-              loadTime, loadFaults, trueTime, trueFaults, loadTime - trueTime,
-              loadAverage().c_str());
+              "%ld page faults; the library's load %.4f s, ratio %.2fx (load %s)\n",
+              load.seconds, load.minorFaults, none.seconds, none.minorFaults,
+              load.seconds - none.seconds, load.seconds / none.seconds, loadAverage().c_str());
 }
 
 void scanBench(const std::string& root) {
