@@ -106,7 +106,9 @@ void curl_global_cleanup() {
 }
 
 void curl_easy_cleanup(CURL* handle) {
-  curl().easyCleanup(handle);
+  if (curl().loaded) {
+    curl().easyCleanup(handle);
+  }
 }
 
 // The option's number says the kind of its value, as libcurl itself reads it.
@@ -151,7 +153,9 @@ curl_mime* curl_mime_init(CURL* handle) {
 }
 
 void curl_mime_free(curl_mime* mime) {
-  curl().mimeFree(mime);
+  if (curl().loaded) {
+    curl().mimeFree(mime);
+  }
 }
 
 curl_mimepart* curl_mime_addpart(curl_mime* mime) {
