@@ -43,7 +43,7 @@ extern char** environ;
 namespace {
 
 std::function<void()> gWaitHook;
-Str15 gSchoolSpeakPassword{};
+Str255 gSchoolSpeakPassword{};
 int gToolTimeoutSeconds = 0;
 constexpr int kToolTimeoutSeconds = 600;
 
