@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <zlib.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@ namespace {
 std::function<void()> gWaitHook;
 Str255 gSchoolSpeakPassword{};
 int gToolTimeoutSeconds = 0;
+std::string gToolFolder;  // "": the running program's
 constexpr int kToolTimeoutSeconds = 600;
 
 bool AppendEscaped(const FileSpec& spec, FileRef& ref, WriteBuffer& buffer, const char* open,
@@ -63,6 +65,7 @@ void ReportFileError(const FileSpec& spec, OSErr err) {
 // ---- The upload tool ----------------------------------------------------------------
 
 struct ToolOutcome {
+  std::string missingJar;  // the tool's path, when it is not there (nothing was started)
   int startError = 0;  // errno of a tool that never ran
   bool timedOut = false;
   int waitStatus = 0;  // as waitpid gives it
@@ -112,7 +115,11 @@ ToolOutcome RunTool(const std::vector<std::string>& arguments, int limitSeconds)
 // The outcome as the teacher reads it; never the command line, which holds the password.
 bool ReportToolOutcome(const ToolOutcome& outcome, const char* title, int limitSeconds) {
   std::string text;
-  if (outcome.startError == ENOENT) {
+  if (!outcome.missingJar.empty()) {
+    text = "The SchoolSpeak upload tool could not be started because UploadTool.jar was not "
+           "found. It must be in the folder of the marktally program: " +
+           Utf8ToMacRoman(FolderOf(outcome.missingJar));
+  } else if (outcome.startError == ENOENT) {
     text = "The SchoolSpeak upload tool could not be started because Java was not found. "
            "Install a Java runtime so that the command java can be run.";
   } else if (outcome.startError != 0) {
@@ -140,10 +147,16 @@ bool RunSchoolSpeakTool(std::vector<std::string> arguments, const char* title) {
   ForgetSchoolSpeakPassword();
   const int limit = gToolTimeoutSeconds > 0 ? gToolTimeoutSeconds : kToolTimeoutSeconds;
   ToolOutcome outcome;
-  RunWithProgress(PStr("to SchoolSpeak"), [&arguments, &outcome, limit] {
-    outcome = RunTool(arguments, limit);
-    return 0;
-  });
+  // Java would start without it and end with a number that names no cause.
+  struct stat jar {};
+  if (stat(UploadToolPath().c_str(), &jar) != 0 || !S_ISREG(jar.st_mode)) {
+    outcome.missingJar = UploadToolPath();
+  } else {
+    RunWithProgress(PStr("to SchoolSpeak"), [&arguments, &outcome, limit] {
+      outcome = RunTool(arguments, limit);
+      return 0;
+    });
+  }
   for (std::string& a : arguments) std::fill(a.begin(), a.end(), '\0');
   return ReportToolOutcome(outcome, title, limit);
 }
@@ -566,6 +579,7 @@ bool SendToLorvex(const char* format, const FileSpec& spec) {
 // ---- SchoolSpeak ---------------------------------------------------------------------
 
 std::string UploadToolPath() {
+  if (!gToolFolder.empty()) return gToolFolder + "/UploadTool.jar";
   char self[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   const std::string program = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
@@ -631,3 +645,5 @@ int RunWithProgress(ConstStringPtr text, const std::function<int()>& work,
 void SetUploadWaitHookForTesting(std::function<void()> hook) { gWaitHook = std::move(hook); }
 
 void SetUploadToolTimeoutForTesting(int seconds) { gToolTimeoutSeconds = seconds; }
+
+void SetUploadToolFolderForTesting(const std::string& folder) { gToolFolder = folder; }

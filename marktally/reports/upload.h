@@ -66,3 +66,5 @@ int RunWithProgress(ConstStringPtr text, const std::function<int()>& work,
 // tool's time limit in seconds (0: the program's own, ten minutes).
 void SetUploadWaitHookForTesting(std::function<void()> hook);
 void SetUploadToolTimeoutForTesting(int seconds);
+// The folder looked in for UploadTool.jar ("": the running program's).
+void SetUploadToolFolderForTesting(const std::string& folder);

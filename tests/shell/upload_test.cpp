@@ -158,9 +158,11 @@ class UploadTest : public WindowTest {
     setenv("PATH", (suite_ + "/bin:/usr/bin:/bin").c_str(), 1);
     SetFrameworkNamesForTesting(VEXOKIT_LIBRARY, nullptr, nullptr);
     ASSERT_TRUE(FrameworkAvailable());
+    SetUploadToolFolderForTesting(suite_ + "/tool");
   }
 
   static void TearDownTestSuite() {
+    SetUploadToolFolderForTesting("");
     SetFrameworkNamesForTesting(nullptr, nullptr, nullptr);
     setenv("PATH", oldPath_.c_str(), 1);
   }
@@ -177,8 +179,10 @@ class UploadTest : public WindowTest {
         if (!suite_.empty()) std::filesystem::remove_all(suite_);
       }
     } remover;
-    for (const char* sub : {"bin", "reference", "home", "cache", "tmp", "nojava"})
+    for (const char* sub : {"bin", "reference", "home", "cache", "tmp", "nojava", "tool"})
       std::filesystem::create_directories(suite_ + "/" + sub);
+    // The stand-in java never opens the tool; it only has to be there.
+    Spit(suite_ + "/tool/UploadTool.jar", "PK");
     setenv("HOME", (suite_ + "/home").c_str(), 1);
     setenv("XDG_CACHE_HOME", (suite_ + "/cache").c_str(), 1);
     setenv("TMPDIR", (suite_ + "/tmp").c_str(), 1);
@@ -600,7 +604,7 @@ TEST_F(UploadTest, TheUploadToolGetsEveryArgumentIntactWithoutAShell) {
   gExportData.classCode.setC("C 1;$(rm -rf x)");
   gExportData.account.setC("t\"eacher `whoami` $USER");
   const std::string tool = UploadToolPath();
-  EXPECT_EQ(tool.substr(tool.size() - 15), "/UploadTool.jar");
+  EXPECT_EQ(tool, suite_ + "/tool/UploadTool.jar");
 
   SetSchoolSpeakPassword(PStr("p w'\"$1\\"));
   EXPECT_TRUE(SaveToSchoolSpeak(gFileSpec));
@@ -633,6 +637,7 @@ TEST_F(UploadTest, TheUploadToolGetsEveryArgumentIntactWithoutAShell) {
 TEST_F(UploadTest, AToolThatFailsCannotStartOrHangsIsReportedWithoutThePassword) {
   OpenSample(Path("Fail.mtb"), 3, 2);
   gExportData.account.setC("teacher");
+  const std::string jarFolder = suite_ + "/tool";
   struct Row {
     const char* exitCode;
     const char* sleep;
@@ -640,6 +645,7 @@ TEST_F(UploadTest, AToolThatFailsCannotStartOrHangsIsReportedWithoutThePassword)
     bool save;
     std::string title;
     std::string text;
+    bool withJar = true;
   } rows[] = {
       {"3", nullptr, true, false, "Unable to export to SchoolSpeak",
        "The SchoolSpeak upload tool ended with error number 3."},
@@ -650,6 +656,13 @@ TEST_F(UploadTest, AToolThatFailsCannotStartOrHangsIsReportedWithoutThePassword)
        "Install a Java runtime so that the command java can be run."},
       {nullptr, "30", true, true, "Unable to save to SchoolSpeak",
        "The SchoolSpeak upload tool did not finish within 1 seconds and was stopped."},
+      // The tool is looked for before Java: without it nothing is started.
+      {nullptr, nullptr, true, false, "Unable to export to SchoolSpeak",
+       "The SchoolSpeak upload tool could not be started because UploadTool.jar was not "
+       "found. It must be in the folder of the marktally program: " + jarFolder, false},
+      {nullptr, nullptr, false, true, "Unable to save to SchoolSpeak",
+       "The SchoolSpeak upload tool could not be started because UploadTool.jar was not "
+       "found. It must be in the folder of the marktally program: " + jarFolder, false},
   };
   SetUploadToolTimeoutForTesting(1);
   for (const Row& r : rows) {
@@ -659,8 +672,12 @@ TEST_F(UploadTest, AToolThatFailsCannotStartOrHangsIsReportedWithoutThePassword)
     if (r.exitCode) setenv("JAVA_EXIT", r.exitCode, 1); else unsetenv("JAVA_EXIT");
     if (r.sleep) setenv("JAVA_SLEEP", r.sleep, 1); else unsetenv("JAVA_SLEEP");
     setenv("PATH", (suite_ + (r.withJava ? "/bin" : "/nojava")).c_str(), 1);
+    if (!r.withJar) std::filesystem::rename(jarFolder + "/UploadTool.jar", suite_ + "/jar");
+    std::filesystem::remove(suite_ + "/java-args");
     SetSchoolSpeakPassword(PStr("secret-pw"));
     EXPECT_FALSE(r.save ? SaveToSchoolSpeak(gFileSpec) : SendToSchoolSpeak(gFileSpec));
+    if (!r.withJar) std::filesystem::rename(suite_ + "/jar", jarFolder + "/UploadTool.jar");
+    EXPECT_EQ(std::filesystem::exists(suite_ + "/java-args"), r.withJava && r.withJar);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].kind, kStopAlert);
     EXPECT_EQ(alerts[0].title, r.title);
