@@ -56,12 +56,6 @@ bool AppendEscaped(const FileSpec& spec, FileRef& ref, WriteBuffer& buffer, cons
          AppendCToBuffer(spec, ref, buffer, close);
 }
 
-void ReportFileError(const FileSpec& spec, OSErr err) {
-  Str255 name{};
-  GetFileName(spec, name);
-  HandleError(name, err);
-}
-
 // ---- The upload tool ----------------------------------------------------------------
 
 struct ToolOutcome {
@@ -198,35 +192,27 @@ bool ExportClassLorvex(FileSpec& spec) {
   // The clock's seconds as an unsigned number: they passed 2^31 in 1972.
   spec.path = FolderOf(gFileSpec.path) + "/" + std::to_string(GetDateTime());
   gShowStudentName = 0;
-  // A name that exists already (two exports in one second) is refused, never replaced.
-  OSErr err = FSCreate(spec);
-  FileRef ref = kNoFile;
-  if (err == noErr) err = FSOpen(spec, kReadWritePermission, ref);
-  if (err != noErr) {
-    ReportFileError(spec, err);
-    return false;
-  }
-  BeginExportProgress(gClass.subject, false);
-  WriteBuffer buffer{};
-  bool ok = AppendCToBuffer(spec, ref, buffer, "<uploadfile>\r<format>es_rpt_01</format>\r\r");
-  for (int16_t s = 0; ok && s < kMaxStudents && !gStudents[s].name.empty(); s++) {
-    if (gStudents[s].id.empty()) continue;
-    StepExportProgress(gStudents[s].name);
-    ok = ExportLorvexHeader(spec, ref, buffer, s) &&
-         ExportStudentReportBody(spec, ref, buffer, s) &&
-         ExportLorvexFooter(spec, ref, buffer);
-  }
-  ok = ok && AppendCToBuffer(spec, ref, buffer, "</uploadfile>\r") &&
-       FlushBuffer(spec, ref, buffer);
-  if (ok) {
-    // The buffer's failures closed the file and were reported; these are the last two.
-    err = FlushFile(ref);
-    const OSErr closed = FSClose(ref);
-    if (err == noErr) err = closed;
-    if (err != noErr) ReportFileError(spec, err);
-    ok = err == noErr;
-  }
-  EndExportProgress(false);
+  bool shown = false;
+  // Written beside its place and put there whole, so a failed write leaves nothing; a
+  // name that exists already (two exports in one second) is refused, never replaced.
+  const bool ok = WriteFileWhole(
+      spec,
+      [&shown](const FileSpec& file, FileRef& ref, WriteBuffer& buffer) {
+        BeginExportProgress(gClass.subject, false);
+        shown = true;
+        bool written =
+            AppendCToBuffer(file, ref, buffer, "<uploadfile>\r<format>es_rpt_01</format>\r\r");
+        for (int16_t s = 0; written && s < kMaxStudents && !gStudents[s].name.empty(); s++) {
+          if (gStudents[s].id.empty()) continue;
+          StepExportProgress(gStudents[s].name);
+          written = ExportLorvexHeader(file, ref, buffer, s) &&
+                    ExportStudentReportBody(file, ref, buffer, s) &&
+                    ExportLorvexFooter(file, ref, buffer);
+        }
+        return written && AppendCToBuffer(file, ref, buffer, "</uploadfile>\r");
+      },
+      true, ExistingFile::kRefuse);
+  if (shown) EndExportProgress(false);
   return ok;
 }
 

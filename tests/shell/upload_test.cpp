@@ -731,6 +731,11 @@ TEST_F(UploadTest, AnUploadFileThatFailedIsNeverHandedToTheFramework) {
   EXPECT_TRUE(UploadRequests().empty());
   EXPECT_TRUE(service_->requests().empty());
   EXPECT_NE(FrontWindow(), GetDialogWindow(gExportProgressDialog));
+  // Nothing cut short is left in the class's folder, nor a temporary file.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    if (!entry.is_directory()) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"Broken.mtb"});
 }
 
 TEST_F(UploadTest, WithoutTheFrameworkTheLorvexCommandOnlyRefuses) {
