@@ -530,6 +530,23 @@ LorvexOutcome LorvexUploadOutcome(int status, const std::string& message) {
   return out;
 }
 
+bool LorvexAddressIsSet() {
+  const FrameworkUploadAddress where = FrameworkUploadAddressNow();
+  if (!where.builtIn) return true;
+  std::string file = where.userFile;
+  const char* home = std::getenv("HOME");
+  const std::string folder = home && home[0] == '/' ? std::string(home) + "/" : "";
+  if (!folder.empty() && file.compare(0, folder.size(), folder) == 0)
+    file = "~/" + file.substr(folder.size());
+  InitCursor();
+  Alert(kStopAlert, "Unable to export to Lorvex",
+        "No address of the Lorvex service is set, so nothing was written or sent. Ask your "
+        "school for the address, then add the lines [vexo] and urlprefix= followed by the "
+        "address to this file:\r" +
+            Utf8ToMacRoman(file));
+  return false;
+}
+
 bool SendToLorvex(const char* format, const FileSpec& spec) {
   const FrameworkEntryPoints framework = FrameworkEntries();
   if (!framework.addFile || !framework.sendFiles) return false;
