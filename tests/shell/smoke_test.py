@@ -6,7 +6,8 @@ frame's close request closes the class, a second one quits the program.
 With --desktop it runs the program under a window manager (openbox) and drives it with
 real X input (xdotool): keyboard focus after menus and dialogs, a typed character the class
 cannot store (its beep heard through XKB) and a pasted one (its alert), keys typed ahead of
-an alert, an empty attendance cell, the maximise button, the About box, the password dialog
+an alert, an empty attendance cell, the service dialogs' fields (a key or paste past what
+the class keeps beeps), the maximise button, the About box, the password dialog
 of a class named on the command line, and where the window comes back after a restart.
 Screenshots of the Help menu, of the inactive window behind the About box and of the
 maximised grid are kept in the output folder. Without openbox or xdotool the cases are
