@@ -352,6 +352,15 @@ class Desktop:
         x.XSendEvent(self.display.d, self.display.root, 0, mask, ctypes.byref(event))
         x.XFlush(self.display.d)
 
+    def answer_alert(self, shot, timeout=15):
+        """Waits for the program's alert, takes its picture and answers it with Return."""
+        alert = self.wait_window("Marktally", timeout)
+        time.sleep(0.8)
+        self.shot(shot)
+        self.xdo("windowactivate", "--sync", str(alert))
+        self.key("Return")
+        self.wait_gone("Marktally")
+
     def saved_when(self, path):
         info = os.stat(path)
         return (info.st_ino, info.st_mtime_ns)
@@ -538,6 +547,17 @@ def window_pixels(desk, window, top):
     return [row[3 * x:3 * (x + w)] for row in rows[top:y + h]]
 
 
+def clipboard(text):
+    """Holds the text on the clipboard until the returned process is ended."""
+    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    owner.stdin.write(text.encode("utf-8"))
+    owner.stdin.close()
+    time.sleep(0.5)
+    return owner
+
+
 def case_paste_alert(desk, document, window):
     """Pasting text with a character a class cannot store shows the alert naming it;
     Return closes it, nothing is pasted and the grid is drawn as before."""
@@ -547,23 +567,13 @@ def case_paste_alert(desk, document, window):
     names = student_lines(desk, document)
     cx, cy = desk.content(window)
     grid = window_pixels(desk, window, cy)
-    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    owner = clipboard("Ann \u738b")
     try:
-        owner.stdin.write("Ann \u738b".encode("utf-8"))
-        owner.stdin.close()
-        time.sleep(0.5)
         desk.click(cx + 170, cy + HEADER + 2 * ROW + ROW // 2)  # the third student's name
         time.sleep(0.6)
         desk.key("End")
         desk.key("ctrl+v")
-        alert = desk.wait_window("Marktally", 10)
-        time.sleep(0.8)
-        desk.shot("marktally-paste-alert.png")
-        desk.xdo("windowactivate", "--sync", str(alert))
-        desk.key("Return")
-        desk.wait_gone("Marktally")
+        desk.answer_alert("marktally-paste-alert.png", 10)
         time.sleep(0.5)
         desk.key("Escape")  # the editor, its text untouched, closes
         time.sleep(0.8)
@@ -663,17 +673,6 @@ def case_maximise(desk, document, window):
     print(f"desktop: maximised to {w}x{h} and restored to {before[2]}x{before[3]}")
 
 
-def clipboard(text):
-    """Holds the text on the clipboard until the returned process is ended."""
-    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-    owner.stdin.write(text.encode("utf-8"))
-    owner.stdin.close()
-    time.sleep(0.5)
-    return owner
-
-
 def export_command(desk, window, item):
     """File > Export > the item (counted from Text File, 0), with the keyboard."""
     desk.xdo("windowactivate", "--sync", str(window))
@@ -758,21 +757,11 @@ def case_service_fields(desk, document, window):
         if bells.count() != rings:
             raise SystemExit("desktop: a 20-character password beeped")
         desk.key("Return")
-        alert = desk.wait_window("Marktally", 15)
-        time.sleep(0.8)
-        desk.shot("marktally-no-upload-tool.png")
-        desk.xdo("windowactivate", "--sync", str(alert))
-        desk.key("Return")
-        desk.wait_gone("Marktally")
+        desk.answer_alert("marktally-no-upload-tool.png")
 
         # Lorvex without a service address: the alert, and no dialog after it.
         export_command(desk, window, 2)
-        alert = desk.wait_window("Marktally", 15)
-        time.sleep(0.8)
-        desk.shot("marktally-no-lorvex-address.png")
-        desk.xdo("windowactivate", "--sync", str(alert))
-        desk.key("Return")
-        desk.wait_gone("Marktally")
+        desk.answer_alert("marktally-no-lorvex-address.png")
         time.sleep(0.8)
         if desk.windows("Upload Settings"):
             raise SystemExit("desktop: the Lorvex export went on without a service address")
