@@ -9,7 +9,6 @@
 // process; BENCH_PDF_TEXT=FILE keeps the text that `pdftotext` read, and the PDF file
 // beside it as FILE.pdf.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,7 +19,7 @@
 #include <map>
 #include <string>
 
-#include "bench/reports/load_average.h"
+#include "bench/reports/run_figures.h"
 #include "full_class_window.h"
 #include "marktally/reports/pagination.h"
 #include "marktally/shell/commands/print_commands.h"
@@ -120,13 +119,6 @@ long StatusKB(const char* field) {
 
 // Starts the peak resident size afresh from the current one.
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-// Pages the process has faulted in so far: the same on a quiet and a loaded machine.
-long MinorFaults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
-}
 
 // The student report's job: its peak, what it added and its faults a page, the largest
 // of the runs.

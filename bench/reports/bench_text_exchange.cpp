@@ -5,7 +5,6 @@
 // file and linear in the number of rows. After Google Benchmark's table the run prints
 // each ratio, the export's time a student at each size, and the machine's load.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/reports/load_average.h"
+#include "bench/reports/run_figures.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/fileutil.h"
 #include "marktally/model/platform.h"
@@ -114,12 +113,6 @@ const std::string& CodesFile() {
   return path;
 }
 
-rusage Usage() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage;
-}
-
 // The export of a class of n students: linear in n. Beside the times, what does not
 // depend on the machine's load: the pages faulted in and the waits (the process giving
 // up the processor, for the disk or a lock) of one export. Each run replaces the file of
@@ -130,9 +123,9 @@ void BM_ExportScores(benchmark::State& state) {
   FillScores(students);
   ScoreOptions();
   const FileSpec spec{ScoresFile(students)};
-  const rusage before = Usage();
+  const rusage before = ProcessUsage();
   for (auto _ : state) benchmark::DoNotOptimize(ExportClass(spec));
-  const rusage after = Usage();
+  const rusage after = ProcessUsage();
   const double runs = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
   state.counters["faults"] = static_cast<double>(after.ru_minflt - before.ru_minflt) / runs;
   state.counters["waits"] = static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / runs;

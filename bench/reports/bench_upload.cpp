@@ -4,7 +4,6 @@
 // the run prints its time against the goal, on the clock and on the processor, with the
 // load, and what does not depend on the load: the write calls and page faults of a file.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/reports/load_average.h"
+#include "bench/reports/run_figures.h"
 #include "bench/shell/full_class_window.h"
 #include "marktally/model/fileutil.h"
 #include "marktally/reports/upload.h"
@@ -38,12 +37,6 @@ long WriteCalls() {
   while (in >> key >> value)
     if (key == "syscw:") return value;
   return -1;
-}
-
-long MinorFaults() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
 }
 
 // One file's figures, averaged over the timed runs.
