@@ -17,7 +17,7 @@
 #include <zlib.h>
 
 #include "vexolib/platform/platform.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 
 namespace {
 

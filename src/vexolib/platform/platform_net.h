@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vexolib/transport/ConnectionDef.h"
+#include "vexolib/platform/ConnectionDef.h"
 
 namespace vexo {
 namespace platform {

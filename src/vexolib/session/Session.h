@@ -13,7 +13,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
 
-#include "vexolib/transport/ConnectionDef.h"
+#include "vexolib/platform/ConnectionDef.h"
 #include "vexolib/session/NVPSet.h"
 #include "vexolib/transport/Transceiver.h"
 

@@ -14,7 +14,7 @@
 
 #include "vexolib/upload/FileInfo.h"
 #include "vexolib/transport/Transceiver.h"
-#include "vexolib/platform/ValueOrError.h"
+#include "vexolib/upload/ValueOrError.h"
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/web_address.h"
 

@@ -11,8 +11,8 @@
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/platform_net.h"
 #include "vexolib/platform/strutil.h"
-#include "vexolib/seams/tls_trust.h"
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/tls_trust.h"
+#include "vexolib/transport/transport_detail.h"
 #include "vexolib/transport/CurlTransceiver.h"
 
 namespace vexotest {

@@ -9,7 +9,7 @@
 #include "vexolib/transport/ResponseBody.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/platform_net.h"
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/transport_detail.h"
 
 namespace vexotest {
 namespace {

@@ -14,7 +14,7 @@
 #include "vexolib/upload/Uploader.h"
 #include "vexolib/seams/platform_detail.h"
 #include "vexolib/platform/platform_net.h"
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/transport_detail.h"
 #include "vexolib/transport/ResponseBody.h"
 
 namespace vexotest {

@@ -1,4 +1,4 @@
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 
 #include <algorithm>
 #include <cerrno>

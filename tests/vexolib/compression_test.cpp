@@ -1,5 +1,5 @@
 // Compression, decompression and CRC-32, checked against Python's zlib.
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 
 #include <cstdio>
 #include <random>
