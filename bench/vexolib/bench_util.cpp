@@ -18,6 +18,7 @@
 
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/compression.h"
+#include "vexolib/platform/crc32.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 #include "sandbox.h"
 #include "vexolib/platform/VexoException.h"
+#include "vexolib/platform/crc32.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/seams/platform_detail.h"
 

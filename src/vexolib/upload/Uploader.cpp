@@ -4,11 +4,11 @@
 
 #include "vexolib/session/Session.h"
 #include "vexolib/platform/platform.h"
-#include "vexolib/platform/platform_net.h"
 #include "vexolib/platform/strutil.h"
 #include "vexolib/platform/trace_mask.h"
 #include "vexolib/platform/version.h"
 #include "vexolib/platform/status.h"
+#include "vexolib/transport/url_reading.h"
 
 namespace vexo {
 

@@ -13,8 +13,8 @@
 #include "vexolib/session/Session.h"
 #include "vexolib/upload/Uploader.h"
 #include "vexolib/seams/platform_detail.h"
-#include "vexolib/platform/platform_net.h"
 #include "vexolib/transport/transport_detail.h"
+#include "vexolib/transport/url_reading.h"
 #include "vexolib/transport/ResponseBody.h"
 
 namespace vexotest {
