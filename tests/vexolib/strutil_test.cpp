@@ -2,8 +2,6 @@
 
 #include <random>
 
-#include "vexolib/api/BrowserOnlyCommand.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +13,7 @@ using vexo::strutil::endsWith;
 using vexo::strutil::fromBool;
 using vexo::strutil::fromInt;
 using vexo::strutil::parseNVPString;
+using vexo::strutil::percentEncode;
 using vexo::strutil::split;
 using vexo::strutil::startsWith;
 using vexo::strutil::strip;
@@ -109,8 +108,8 @@ TEST(StrUtil, PercentEncodingForEachCaller) {
       {"", "", ""},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(vexo::strutil::percentEncode(r.text), r.forUploader) << r.text;
-    EXPECT_EQ(vexo::percentEncode(r.text), r.forBrowser) << r.text;
+    EXPECT_EQ(percentEncode(r.text, vexo::strutil::unreservedMarks), r.forUploader) << r.text;
+    EXPECT_EQ(percentEncode(r.text, vexo::strutil::browserPageMarks), r.forBrowser) << r.text;
   }
 }
 

@@ -78,14 +78,14 @@ std::vector<std::string> splitOnSemicolons(const std::string& s) {
   return split(s, ';');
 }
 
-std::string percentEncode(const std::string& s) {
+std::string percentEncode(const std::string& s, std::string_view keptMarks) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
   for (const char c : s) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
-        u == '_' || u == '.' || u == '~') {
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+        keptMarks.find(c) != std::string_view::npos) {
       out += c;
     } else {
       out += '%';

@@ -302,12 +302,12 @@ UploadResult Uploader::attempt(const std::map<std::string, std::string>& clientA
     std::string& url = result.value;
     url += url.find('?') != std::string::npos ? "&" : "?";
     // The values are the caller's: encoded so none can add or end a parameter of the page.
-    url += "atkn=" + strutil::percentEncode(authToken);
+    url += "atkn=" + strutil::percentEncode(authToken, strutil::unreservedMarks);
     if (!coreGroupAlias.empty()) {
-      url += "&cga=" + strutil::percentEncode(coreGroupAlias);
+      url += "&cga=" + strutil::percentEncode(coreGroupAlias, strutil::unreservedMarks);
     }
     if (!coreGroupEntid.empty()) {
-      url += "&cge=" + strutil::percentEncode(coreGroupEntid);
+      url += "&cge=" + strutil::percentEncode(coreGroupEntid, strutil::unreservedMarks);
     }
   }
   session.logOperationAttemptInfo(uploaddetail::uploadResultToAttemptLogString(result));
