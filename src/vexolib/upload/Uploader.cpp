@@ -215,15 +215,7 @@ void Uploader::processResponseData(int status, const std::vector<unsigned char>&
     return;
   }
   lastResult = UploadResult(*url);
-  const boost::optional<std::string> batch = extractBatchEntid(text);
-  if (!batch) {
-    throw VexoException(status::generalFailure, "no batch");
-  }
-  if (chunkIndex == 0) {
-    uploadBatchEntid = *batch;
-  } else if (*batch != uploadBatchEntid) {
-    throw VexoException(status::generalFailure, "Batch changed from " + uploadBatchEntid + " to " + *batch);
-  }
+  checkBatchEntid(text);
 }
 
 boost::optional<std::string> Uploader::extractResultUrl(std::string_view text) const {
@@ -232,6 +224,19 @@ boost::optional<std::string> Uploader::extractResultUrl(std::string_view text) c
 
 boost::optional<std::string> Uploader::extractBatchEntid(std::string_view text) const {
   return uploaddetail::findBatchEntid(text);
+}
+
+void Uploader::checkBatchEntid(std::string_view text) {
+  const boost::optional<std::string> batch = extractBatchEntid(text);
+  if (!batch) {
+    throw VexoException(status::generalFailure, "no batch");
+  }
+  if (chunkIndex == 0) {
+    uploadBatchEntid = *batch;
+  } else if (*batch != uploadBatchEntid) {
+    throw VexoException(status::generalFailure,
+                        "Batch changed from " + uploadBatchEntid + " to " + *batch);
+  }
 }
 
 UploadResult Uploader::processErrorResponse(std::string_view body) const {
@@ -284,15 +289,7 @@ UploadResult Uploader::attempt(const std::map<std::string, std::string>& clientA
         break;
       }
       // The page to open must name the batch too, not only the answer around it.
-      const boost::optional<std::string> batch = uploaddetail::findBatchEntid(result.value);
-      if (!batch) {
-        throw VexoException(status::generalFailure, "no batch");
-      }
-      if (chunkIndex == 0) {
-        uploadBatchEntid = *batch;
-      } else if (*batch != uploadBatchEntid) {
-        throw VexoException(status::generalFailure, "Batch changed from " + uploadBatchEntid + " to " + *batch);
-      }
+      checkBatchEntid(result.value);
       ++chunkIndex;
     }
   } catch (const VexoException& e) {
