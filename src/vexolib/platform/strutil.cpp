@@ -59,10 +59,14 @@ std::string toLowercase(const std::string& s) {
 }
 
 std::vector<std::string> split(const std::string& s, char separator) {
+  return split(s, std::string_view(&separator, 1));
+}
+
+std::vector<std::string> split(const std::string& s, std::string_view separators) {
   std::vector<std::string> pieces;
   std::string::size_type start = 0;
   while (start < s.size()) {
-    std::string::size_type end = s.find(separator, start);
+    std::string::size_type end = s.find_first_of(separators, start);
     if (end == std::string::npos) {
       end = s.size();
     }

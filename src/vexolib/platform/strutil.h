@@ -22,6 +22,8 @@ std::string toLowercase(const std::string& s);
 
 // The non-empty pieces between separators, untrimmed.
 std::vector<std::string> split(const std::string& s, char separator);
+// The same where any one of the separators ends a piece.
+std::vector<std::string> split(const std::string& s, std::string_view separators);
 std::vector<std::string> splitOnSemicolons(const std::string& s);
 
 // Percent-encoding for a value placed in a query: every byte but ASCII letters, digits and

@@ -412,14 +412,18 @@ void Session::readLoginResponseNVPs(const NVPSet& response) {
   platform::trace("exiting readLoginResponseNVPs");
 }
 
-int Session::logout() {
-  platform::trace("logout");
-  clearSidestepValues();
+int Session::loginStatus() const {
   if (!transceiver) {
     return status::notConnected;
   }
-  if (!loggedIn) {
-    return status::noConnectionOrLogin;
+  return loggedIn ? 0 : status::noConnectionOrLogin;
+}
+
+int Session::logout() {
+  platform::trace("logout");
+  clearSidestepValues();
+  if (const int code = loginStatus()) {
+    return code;
   }
   LogoutRequest request(*this);
   NVPSet response;
@@ -431,11 +435,8 @@ int Session::logout() {
 
 int Session::touchSession() {
   platform::trace("touchSession");
-  if (!transceiver) {
-    return status::notConnected;
-  }
-  if (!loggedIn) {
-    return status::noConnectionOrLogin;
+  if (const int code = loginStatus()) {
+    return code;
   }
   TouchSessionRequest request(*this);
   NVPSet response;

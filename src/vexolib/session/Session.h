@@ -186,6 +186,8 @@ class Session {
   typedef std::vector<std::pair<std::string, std::string>> RequestValues;
 
   void requireConnected() const;
+  // 0 when connected and logged in; else status::notConnected or noConnectionOrLogin.
+  int loginStatus() const;
   // One operation under "req.0." through the passes; VexoException 125 "HTTP result code: "
   // and the transport's describeStatus for a status other than 200 (a transfer without an
   // answer names its cause), then the request reads its answer under "resp.0.".
