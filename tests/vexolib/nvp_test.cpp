@@ -17,7 +17,7 @@
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/seams/platform_detail.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 
 namespace vexotest {
 namespace {

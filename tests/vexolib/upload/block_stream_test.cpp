@@ -19,7 +19,7 @@
 #include "vexolib/platform/fileio.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/status.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 #include "vexolib/seams/deflate_detail.h"
 #include "vexolib/seams/platform_detail.h"
 #include "vexolib/upload/FileInfo.h"

@@ -1,5 +1,5 @@
 // Compression, decompression and CRC-32, checked against Python's zlib.
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 
 #include <cstdio>
 #include <random>
@@ -11,6 +11,7 @@
 
 #include "sandbox.h"
 #include "vexolib/platform/VexoException.h"
+#include "vexolib/platform/crc32.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/seams/platform_detail.h"
 
