@@ -39,9 +39,11 @@ VEXOKIT_API int vexo21_resetFiles(void) VEXOKIT_NOEXCEPT;
 /* Uploads every queued file (the queue is emptied first, whatever the outcome) and opens
  * the service's result page in the browser. A null text leaves the framework's default
  * (empty). With deleteInputFiles non-zero the queued files are deleted after a successful
- * upload; a failed upload leaves them. The message (empty after success) is copied into
- * messageBuffer: at most bufferSize - 1 bytes and always a terminating zero byte; nothing
- * is written for a null buffer or a size below 1. */
+ * upload; a failed upload leaves them. Nothing is sent when a file changes size while it
+ * is read (106) or its compressed copy cannot be written (116, the system's reason in the
+ * message). The message (empty after success) is copied into messageBuffer: at most
+ * bufferSize - 1 bytes and always a terminating zero byte; nothing is written for a null
+ * buffer or a size below 1. */
 VEXOKIT_API int vexo25_sendFiles(const char* srcCompId, const char* srcAppId,
                                  const char* srcAppVer, const char* authToken,
                                  int deleteInputFiles, char* messageBuffer, int bufferSize)
