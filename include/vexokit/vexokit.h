@@ -66,7 +66,8 @@ VEXOKIT_API int vexo25_lastSendFilesWasLightweight(void) VEXOKIT_NOEXCEPT;
 /* The new file from the old one and a binary patch; 0, else 103, 105, 106 or 126. */
 VEXOKIT_API int vexo25_applyPatchFile(const char* patchFile, const char* oldFile,
                                       const char* newFile) VEXOKIT_NOEXCEPT;
-/* The new folder from the old one and a patch folder with its plan. */
+/* The new folder from the old one and a patch folder with its plan. A pipe, socket or
+ * device in place of any file is refused unopened: 103, the message naming it. */
 VEXOKIT_API int vexo25_applyPatchDir(const char* patchDir, const char* oldDir,
                                      const char* newDir) VEXOKIT_NOEXCEPT;
 /* Checks a patch folder without building anything. */

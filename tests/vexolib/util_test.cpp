@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -393,6 +394,23 @@ TEST_F(UtilTest, CrcMatchesPython) {
 
 TEST_F(UtilTest, CrcFailures) {
   EXPECT_THROW(vexo::util::calcFileCRC(dir + "/missing"), std::runtime_error);
+  // Looked at before any open: the pipe has no writer and would block it.
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  ::mkdir((dir + "/folder").c_str(), 0700);
+  const std::pair<std::string, std::string> refused[] = {
+      {dir + "/pipe", "is not a regular file"},
+      {"/dev/null", "is not a regular file"},
+      {dir + "/folder", "is a folder"},
+  };
+  for (const auto& r : refused) {
+    try {
+      vexo::util::calcFileCRC(r.first);
+      ADD_FAILURE() << "no error for " << r.first;
+    } catch (const vexo::VexoException& e) {
+      EXPECT_EQ(e.statusCode, 103);
+      EXPECT_EQ(e.what(), "Failed to open file for CRC calc. '" + r.first + "' " + r.second + ".");
+    }
+  }
   writeFile(dir + "/crc", textData(5000, 10));
   detail::failReadsAfter(100, false);
   try {

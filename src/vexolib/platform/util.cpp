@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -309,7 +310,13 @@ unsigned int calcFileCRC(const boost::filesystem::path& filePath) {
   struct stat info = {};
   const fileio::FileHandle input = fileio::openExistingRegularFile(filePath.string(), info);
   if (!input.valid()) {
-    throw VexoException(status::generalFailure, "Failed to open file for CRC calc.");
+    // errno as openExistingRegularFile left it: EINVAL for a pipe, socket or device.
+    const std::string why = errno == EINVAL   ? "is not a regular file"
+                            : errno == EISDIR ? "is a folder"
+                                              : std::string("cannot be opened (") +
+                                                    std::strerror(errno) + ")";
+    throw VexoException(status::generalFailure, "Failed to open file for CRC calc. '" +
+                                                    filePath.string() + "' " + why + ".");
   }
   unsigned int crc = 0;
   if (!calcHandleCRC(input.get(), static_cast<std::uint64_t>(info.st_size), crc)) {
