@@ -296,7 +296,7 @@ class NVPSetFilesTest : public NVPTest {
   }
 
   static std::uint64_t compressedSizeOf(const std::string& path) {
-    const auto compressed = vexo::util::readAndCompressFile(path, 0);
+    const auto compressed = vexo::util::readAndCompressFile(path, platform::fileSize(path));
     platform::deleteTemporaryFile(compressed.first);
     return compressed.second;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -44,7 +45,7 @@ class StreamGuard {
 
 void writeCompressed(int handle, std::size_t length) {
   if (!fileio::writeAll(handle, outBuffer, length)) {
-    throw VexoException(status::compressionFailed, std::string(compressFailure) + " (write)");
+    throw outputWriteFailure();
   }
 }
 
@@ -110,7 +111,7 @@ void finishCompressor(z_stream& stream, int handle) {
 // Closes the finished copy and hands it to the caller.
 std::pair<std::string, std::uint64_t> keepCompressed(fileio::TemporaryFile& output) {
   if (!output.close()) {
-    throw VexoException(status::compressionFailed, std::string(compressFailure) + " (write)");
+    throw outputWriteFailure();
   }
   const std::uint64_t size = platform::fileSize(output.path());
   output.keep();
@@ -196,7 +197,7 @@ void finishDecompressor(z_stream& stream, std::uint64_t maxSize, int handle,
 }  // namespace
 
 std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& filePath,
-                                                          std::uint64_t /*fileSize*/) {
+                                                          std::uint64_t fileSize) {
   const int input = platform::openBinaryReadOnlyFile(filePath);
   if (input < 0) {
     throw VexoException(status::fileOpenFailed, "Unable to open input file '" + filePath + "'.");
@@ -205,22 +206,31 @@ std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& fil
   const unsigned workers = deflateWorkerCount();
   if (platform::isCompressionEnabled() && workers > 1 && sizeOf(input) >= blockDeflateFrom) {
     fileio::TemporaryFile output;
-    deflateInBlocks(input, filePath, output.handle(), workers);
+    deflateInBlocks(input, filePath, fileSize, output.handle(), workers);
     return keepCompressed(output);
   }
   z_stream stream;
   initCompressor(stream);
   StreamGuard<deflateEnd> streamGuard(stream);
   fileio::TemporaryFile output;
+  std::uint64_t read = 0;
   for (;;) {
     const int n = platform::readFileHandle(input, inBuffer, bufferSize);
     if (n < 0) {
-      throw VexoException(status::fileReadFailed, "Failure in reading input file '" + filePath + "'.");
+      throw inputReadFailure(filePath);
     }
     if (n == 0) {
       break;
     }
+    read += static_cast<std::uint64_t>(n);
+    // Before the bytes go in: a file that keeps growing would otherwise be read for ever.
+    if (read > fileSize) {
+      throw inputSizeChanged(filePath, fileSize);
+    }
     compressBlock(stream, n, output.handle());
+  }
+  if (read != fileSize) {
+    throw inputSizeChanged(filePath, fileSize);
   }
   finishCompressor(stream, output.handle());
   return keepCompressed(output);

@@ -12,10 +12,11 @@ namespace vexo {
 namespace util {
 
 // Compresses the file into a new temporary file (one zlib stream, level 9, or level 0 when
-// compression is switched off) and returns its path and size; the caller owns the file. The
-// size argument is not read. A large file at level 9 is deflated on every core the process
-// may use (block_deflate.h); smaller ones come out byte for byte as zlib makes them. On
-// failure no partial output is left behind.
+// compression is switched off) and returns its path and size; the caller owns the file.
+// fileSize is the size the caller took of the file: a file that reads as more or fewer bytes
+// (it changed meanwhile) is VexoException 106. A large file at level 9 is deflated on every
+// core the process may use (block_deflate.h); smaller ones come out byte for byte as zlib
+// makes them. On failure no partial output is left behind.
 std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& filePath,
                                                           std::uint64_t fileSize);
 

@@ -1,6 +1,9 @@
 #include "vexolib/platform/crc32.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -46,7 +49,13 @@ unsigned int calcFileCRC(const boost::filesystem::path& filePath) {
   struct stat info = {};
   const fileio::FileHandle input = fileio::openExistingRegularFile(filePath.string(), info);
   if (!input.valid()) {
-    throw VexoException(status::generalFailure, "Failed to open file for CRC calc.");
+    // errno as openExistingRegularFile left it: EINVAL for a pipe, socket or device.
+    const std::string why = errno == EINVAL   ? "is not a regular file"
+                            : errno == EISDIR ? "is a folder"
+                                              : std::string("cannot be opened (") +
+                                                    std::strerror(errno) + ")";
+    throw VexoException(status::generalFailure, "Failed to open file for CRC calc. '" +
+                                                    filePath.string() + "' " + why + ".");
   }
   unsigned int crc = 0;
   std::vector<unsigned char> buffer;

@@ -9,8 +9,9 @@
 namespace vexo {
 namespace util {
 
-// The standard CRC-32 (that of zlib and PKZIP) of the whole file; VexoException 103 for
-// anything that is not a regular file once links are followed.
+// The standard CRC-32 (that of zlib and PKZIP) of the whole file; VexoException 103, naming
+// the file and why, for anything that is not a regular file once links are followed (never
+// opened) or cannot be opened.
 unsigned int calcFileCRC(const boost::filesystem::path& filePath);
 // The same of the next `size` bytes of an open file; false when fewer can be read. Traces
 // nothing, so any thread may call it. buffer: the caller's, kept across calls; it grows to
