@@ -10,7 +10,7 @@
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
-#include "marktally/reports/emai.h"
+#include "marktally/reports/smtp_client.h"
 #include "marktally/reports/export_buffer.h"
 #include "marktally/reports/html_report.h"
 #include "marktally/reports/web_site.h"

@@ -5,8 +5,8 @@
 #include <set>
 
 #include "marktally/common/macroman.h"
-#include "marktally/reports/emai.h"
-#include "marktally/reports/emai_testing.h"
+#include "marktally/reports/smtp_client.h"
+#include "marktally/reports/smtp_client_testing.h"
 #include "marktally/reports/email.h"
 #include "marktally/reports/export_buffer.h"
 #include "marktally/shell/dialogs/exchange_dialogs.h"

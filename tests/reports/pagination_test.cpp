@@ -7,7 +7,7 @@
 #include "marktally/reports/reports.h"
 #include "marktally/shell/commands/menus.h"
 #include "marktally/toolbox/menus.h"
-#include "tests/reports/report_fixture.h"
+#include "tests/shell/report_window_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "marktally/model/undo.h"
 #include "marktally/reports/upload.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/dialogs/nav_dialogs.h"
 #include "marktally/shell/window/selection.h"

@@ -15,7 +15,7 @@
 #include "marktally/model/undo.h"
 #include "marktally/shell/window/celledit.h"
 #include "marktally/shell/dialogs/class_dialogs.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/window/seating.h"
 #include "marktally/shell/window/selection.h"
 #include "marktally/shell/window/window.h"

@@ -16,7 +16,7 @@
 #include "marktally/reports/web_site.h"
 #include "marktally/reports/xml_export.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/commands/document_commands.h"
 #include "marktally/shell/dialogs/email_dialogs.h"
 #include "marktally/shell/dialogs/exchange_dialogs.h"

@@ -17,7 +17,7 @@
 #include "marktally/shell/window/celledit.h"
 #include "marktally/shell/dialogs/email_dialogs.h"
 #include "marktally/shell/dialogs/class_dialogs.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/commands/document_commands.h"
 #include "marktally/shell/commands/edit_commands.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/desktop.h"
 

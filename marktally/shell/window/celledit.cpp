@@ -14,7 +14,7 @@
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/pagesize.h"
 #include "marktally/shell/window/seating.h"

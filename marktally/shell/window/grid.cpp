@@ -13,7 +13,7 @@
 #include "marktally/model/textutil.h"
 #include "marktally/shell/window/celledit.h"
 #include "marktally/reports/pagination.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/window/pagesize.h"
 #include "marktally/shell/window/report_view.h"
 #include "marktally/shell/window/seating_view.h"

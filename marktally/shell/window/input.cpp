@@ -9,7 +9,7 @@
 #include "marktally/model/dates.h"
 #include "marktally/model/operations.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/commands/edit_commands.h"
 #include "marktally/shell/commands/document_commands.h"
 #include "marktally/shell/window/grid.h"

@@ -13,7 +13,7 @@
 #include "marktally/reports/web_site.h"
 #include "marktally/shell/window/celledit.h"
 #include "marktally/shell/commands/export_commands.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/commands/menus.h"
 #include "marktally/shell/window/pagesize.h"

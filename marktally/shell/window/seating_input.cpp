@@ -10,7 +10,7 @@
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/commands/edit_commands.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/input.h"

@@ -8,7 +8,7 @@
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/window/pagesize.h"
 #include "marktally/shell/window/seating.h"
 #include "marktally/shell/window/selection.h"

@@ -4,7 +4,7 @@
 
 #include "marktally/model/tables.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/pagesize.h"
 #include "marktally/shell/window/seating_view.h"

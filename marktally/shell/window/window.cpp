@@ -9,7 +9,7 @@
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/input.h"

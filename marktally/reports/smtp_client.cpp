@@ -1,4 +1,4 @@
-#include "marktally/reports/emai.h"
+#include "marktally/reports/smtp_client.h"
 
 #include <curl/curl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include "marktally/common/macroman.h"
 #include "marktally/common/str.h"
 #include "marktally/reports/email.h"
-#include "marktally/reports/emai_testing.h"
+#include "marktally/reports/smtp_client_testing.h"
 
 struct EmaiObject {
   virtual ~EmaiObject() = default;

@@ -15,7 +15,7 @@
 #include "marktally/shell/commands/multiple_commands.h"
 #include "marktally/shell/dialogs/multiple_dialog.h"
 #include "marktally/shell/window/window.h"
-#include "tests/reports/report_fixture.h"
+#include "tests/shell/report_window_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "marktally/shell/window/seating.h"
 #include "marktally/shell/window/seating_input.h"
 #include "marktally/shell/window/seating_view.h"
-#include "tests/reports/report_fixture.h"
+#include "tests/shell/report_window_fixture.h"
 
 namespace {
 
