@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform.h"
+#include "marktally/common/platform.h"
 #include "textutil.h"
 
 FileSpec gFileSpec;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "marktally/common/macroman.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/operations.h"
 #include "marktally/model/accessors.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"

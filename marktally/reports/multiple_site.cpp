@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/converters.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/document.h"
 #include "marktally/model/multiple.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "marktally/common/macroman.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/reports/framework_link.h"
 #include "marktally/reports/html_report.h"

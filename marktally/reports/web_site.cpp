@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/reports/html_report.h"

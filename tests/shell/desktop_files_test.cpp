@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "tests/shell/sample_class.h"
 

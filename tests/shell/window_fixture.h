@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/recent.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/recent.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/grading.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"

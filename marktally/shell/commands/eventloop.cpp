@@ -1,6 +1,6 @@
 #include "marktally/shell/commands/eventloop.h"
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"

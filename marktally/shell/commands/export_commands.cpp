@@ -1,7 +1,7 @@
 #include "marktally/shell/commands/export_commands.h"
 
+#include "marktally/common/platform.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"

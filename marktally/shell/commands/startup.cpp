@@ -1,7 +1,7 @@
 #include "marktally/shell/commands/startup.h"
 
+#include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/recent.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"

@@ -1,6 +1,6 @@
 #include "marktally/shell/dialogs/dialog_items.h"
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/toolbox/desktop.h"
 

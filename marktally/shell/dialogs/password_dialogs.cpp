@@ -1,9 +1,9 @@
 #include "marktally/shell/dialogs/password_dialogs.h"
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
 #include "marktally/model/fileutil.h"
 #include "marktally/model/password.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/textutil.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"

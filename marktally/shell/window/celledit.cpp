@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/grading.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/recent.h"
 #include "marktally/model/records.h"
 #include "marktally/model/scoretext.h"

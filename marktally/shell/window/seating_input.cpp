@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/shell/window/celledit.h"
