@@ -16,6 +16,7 @@
 #include "marktally/reports/web_site.h"
 #include "marktally/reports/report_host.h"
 #include "marktally/reports/text_import.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
 
 namespace {

@@ -35,6 +35,7 @@
 #include "marktally/reports/framework_link.h"
 #include "marktally/reports/html_report.h"
 #include "marktally/reports/report_host.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/events.h"
 

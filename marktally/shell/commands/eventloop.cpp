@@ -22,6 +22,8 @@
 
 namespace {
 EventHandlerRef gWheelHandler = nullptr;
+// The system's time slice of each turn: the desktop needs none.
+void DoSystemTask() {}
 }  // namespace
 
 void InstallMouseWheelHandler() {

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "marktally/shell/window/window_drawing.h"
+#include "marktally/model/accessors.h"
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/desktop.h"
+#include "marktally/toolbox/windows.h"
 
 namespace {
 

@@ -25,6 +25,14 @@
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/textedit.h"
 
+namespace {
+
+// Start-up steps of the program's design that the desktop needs nothing for.
+void MaxApplicationZone() {}
+void SetupToolbox() {}
+
+}  // namespace
+
 void StartUp() {
   MaxApplicationZone();
   SetupToolbox();

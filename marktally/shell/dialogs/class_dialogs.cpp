@@ -12,8 +12,8 @@
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
 #include "marktally/reports/pagination.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/commands/edit_commands.h"
@@ -25,6 +25,7 @@
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/textedit.h"
+#include "marktally/toolbox/windows.h"
 
 int16_t gStudentPopUpItem = 1;
 

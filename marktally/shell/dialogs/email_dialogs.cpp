@@ -8,12 +8,12 @@
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/reports/email.h"
-#include "marktally/reports/report_host.h"
 #include "marktally/reports/text_import.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/dialogs/exchange_dialogs.h"
 #include "marktally/shell/commands/menus.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/dialogs.h"
 

@@ -13,7 +13,6 @@
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/window/grid.h"

@@ -9,8 +9,8 @@
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/window/window_drawing.h"
 #include "marktally/shell/commands/edit_commands.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/input.h"
@@ -22,6 +22,7 @@
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/menus.h"
 #include "marktally/toolbox/textedit.h"
+#include "marktally/toolbox/windows.h"
 
 ControlActionUPP gSeatingVScrollProc = nullptr;
 ControlActionUPP gSeatingHScrollProc = nullptr;
