@@ -12,7 +12,7 @@
 #include "marktally/shell/commands/view_commands.h"
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/testing.h"
-#include "tests/shell/sample_class.h"
+#include "tests/model/sample_class.h"
 
 inline void OpenFullClassWindow() {
   static bool started = false;

@@ -12,7 +12,7 @@
 #include "marktally/common/platform.h"
 #include "marktally/model/document.h"
 #include "marktally/model/tables.h"
-#include "tests/shell/sample_class.h"
+#include "tests/model/sample_class.h"
 
 namespace {
 

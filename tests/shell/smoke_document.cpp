@@ -12,7 +12,7 @@
 #include "marktally/model/password.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
-#include "tests/shell/sample_class.h"
+#include "tests/model/sample_class.h"
 
 namespace {
 
