@@ -107,7 +107,7 @@ bool ValidServerDialog(DialogRef d) {
 // A refusal of the addresses dialog: the pop-up back on the shown student, the field
 // focused.
 bool RefuseAddresses(DialogRef d, DialogItemIndex item, const std::string& text) {
-  Alert(kStopAlert, "Invalid Email Address", text);
+  RefuseItem(d, "Invalid Email Address", text);
   SetPopUpValue(d, kStudentItem, gEmailPopUpItem);
   SetEditFocus(d, item);
   return false;
