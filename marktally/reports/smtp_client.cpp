@@ -84,23 +84,10 @@ struct Session : EmaiObject {
   std::string pending;  // bytes received after the last reply
 };
 
+// Each unit alone: surrogates cannot come from Mac Roman and go out as U+FFFD.
 std::string ToUtf8(const std::u16string& text) {
   std::string out;
-  for (char16_t u : text) {
-    const char32_t c = u;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      // Lone surrogates cannot come from Mac Roman; they go out as a replacement mark.
-      const char32_t d = (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c;
-      out += static_cast<char>(0xE0 | (d >> 12));
-      out += static_cast<char>(0x80 | ((d >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (d & 0x3F));
-    }
-  }
+  for (char16_t u : text) AppendUtf8(out, u);
   return out;
 }
 

@@ -489,6 +489,23 @@ TEST(EmaiTest, OnlyOnePlainAddressIsAcceptable) {
   for (const Case& c : cases) EXPECT_EQ(EmaiAddressAcceptable(c.address), c.ok) << c.address;
 }
 
+// Header texts in UTF-8 (Python: base64 of "x".encode("utf-8")), a unit that has no
+// UTF-8 form of its own as U+FFFD.
+TEST(EmaiTest, HeaderTextsAreTheirUtf8Bytes) {
+  struct Case {
+    std::u16string text;
+    const char* header;
+  };
+  const Case cases[] = {
+      {u"Progress report for Ann Lee", "Progress report for Ann Lee"},
+      {u"Zo\u00EB", "=?UTF-8?B?Wm/Dqw==?="},
+      {u"\u20AC 5", "=?UTF-8?B?4oKsIDU=?="},
+      {u"\uF8FF", "=?UTF-8?B?76O/?="},
+      {std::u16string(1, char16_t{0xD800}), "=?UTF-8?B?77+9?="},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EmaiHeaderText(c.text), c.header) << c.header;
+}
+
 TEST(EmaiTest, QuotedPrintableKeepsLinesShortAndEndsThemInCRLF) {
   const std::string text = std::string(200, 'a') + " =\xC3\xA9\r.dot \rend ";
   const std::string qp = EmaiQuotedPrintable(text);
