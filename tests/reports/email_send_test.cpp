@@ -5,13 +5,12 @@
 #include <set>
 
 #include "marktally/common/macroman.h"
-#include "marktally/reports/smtp_client.h"
-#include "marktally/reports/smtp_client_testing.h"
 #include "marktally/reports/email.h"
 #include "marktally/reports/export_buffer.h"
-#include "marktally/shell/dialogs/exchange_dialogs.h"
+#include "marktally/reports/smtp_client.h"
+#include "marktally/reports/smtp_client_testing.h"
+#include "tests/reports/report_host_fixture.h"
 #include "tests/reports/smtp_server.h"
-#include "tests/shell/dialog_fixture.h"
 
 namespace {
 
@@ -63,10 +62,10 @@ Received Parse(const Records& records) {
   return r;
 }
 
-class EmailSendTest : public dialogtest::DialogTest {
+class EmailSendTest : public ReportHostTest {
  protected:
   static void SetUpTestSuite() {
-    DialogTest::SetUpTestSuite();
+    ReportHostTest::SetUpTestSuite();
     char pattern[] = "/tmp/mt-email-cert-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     certDir_ = pattern;
@@ -75,7 +74,7 @@ class EmailSendTest : public dialogtest::DialogTest {
   static void TearDownTestSuite() { std::filesystem::remove_all(certDir_); }
 
   void SetUp() override {
-    DialogTest::SetUp();
+    ReportHostTest::SetUp();
     char pattern[] = "/tmp/mt-email-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     work_ = pattern;
@@ -98,7 +97,7 @@ class EmailSendTest : public dialogtest::DialogTest {
     EmaiTimeoutForTesting(0);
     gOtherAddresses.clear();
     gEmailReport = 0;
-    DialogTest::TearDown();
+    ReportHostTest::TearDown();
   }
 
   void Serve(const std::string& mode, const std::string& extra = "") {
