@@ -181,6 +181,7 @@ std::string EmailReason(int code) {
     case kEmaiUntrustedServer: return "the server's certificate is not trusted.";
     case kEmaiNoSecureConnection: return "the server offers no secure connection.";
     case kEmaiRecipientRefused: return "the server refused an email address.";
+    case kEmaiLoginRefused: return "the server refused the user name or password.";
     case kEmailReportTooLarge: return "the report is too large to send.";
     case kEmailPasswordNotSent:
       return "the server offers no secure connection, so your password was not sent.";

@@ -196,6 +196,14 @@ int Command(Session& s, const std::string& line, int expectedClass, std::string*
   return code / 100 == expectedClass ? 0 : kEmaiCommandRejected;
 }
 
+// One command of the login: the server's 535 refuses the user name or password, which the
+// teacher can mend, unlike a refused command.
+int LoginCommand(Session& s, const std::string& line, int expectedClass) {
+  int code = 0;
+  const int rc = Command(s, line, expectedClass, nullptr, &code);
+  return rc == kEmaiCommandRejected && code == 535 ? kEmaiLoginRefused : rc;
+}
+
 std::string Base64(const std::string& bytes) {
   static const char kDigits[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -458,10 +466,11 @@ int EmaiSmtpAuthenticate(EmaiObject* object, const EmaiUnit* user, const EmaiUni
   const std::string mechanisms =
       auth == std::string::npos ? std::string() : upper.substr(auth, upper.find('\n', auth) - auth);
   if (mechanisms.find("PLAIN") != std::string::npos || mechanisms.find("LOGIN") == std::string::npos)
-    return Command(*s, "AUTH PLAIN " + Base64(std::string(1, '\0') + name + '\0' + secret), 2);
-  if (int rc = Command(*s, "AUTH LOGIN", 3)) return rc;
-  if (int rc = Command(*s, Base64(name), 3)) return rc;
-  return Command(*s, Base64(secret), 2);
+    return LoginCommand(*s, "AUTH PLAIN " + Base64(std::string(1, '\0') + name + '\0' + secret),
+                        2);
+  if (int rc = LoginCommand(*s, "AUTH LOGIN", 3)) return rc;
+  if (int rc = LoginCommand(*s, Base64(name), 3)) return rc;
+  return LoginCommand(*s, Base64(secret), 2);
 }
 
 int EmaiMessagePartCreate(EmaiObject** part, const EmaiPartDescription* d, int) {

@@ -256,9 +256,54 @@ TEST_F(EmailSendTest, STARTTLSAndLoginWithATrustedThrowAwayCertificate) {
 
   gEmailData.password.setC("wrong");
   ExpectAlert(kStopAlert, "Unable to send email report",
-              Failure("authenticating the SMTP session", "the server rejected the command."));
+              Failure("authenticating the SMTP session",
+                      "the server refused the user name or password."));
   EmailSingleReport(0, 7);
   EXPECT_EQ(Got().mails.size(), 1u);
+}
+
+// A login the server refuses: its 535 (by either mechanism) names the user name or
+// password, which the teacher can mend; any other refusal stays a refused command.
+TEST_F(EmailSendTest, ARefusedLoginSaysWhetherTheUserNameOrPasswordWasRefused) {
+  ASSERT_TRUE(certificate_);
+  AddStudent(0, "Lee, Ann", "ann@school.org");
+  struct Case {
+    const char* mechanism;  // "" for both, PLAIN taken
+    const char* answer;     // "" for aiosmtpd's own 535
+    const char* user;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", "", "teacher", "the server refused the user name or password."},
+      {"", "", "nobody", "the server refused the user name or password."},
+      {"LOGIN", "", "teacher", "the server refused the user name or password."},
+      {"", "535 5.7.8 Bad credentials", "teacher",
+       "the server refused the user name or password."},
+      {"", "454 4.7.0 Temporary authentication failure", "teacher",
+       "the server rejected the command."},
+      {"", "534 5.7.9 Authentication mechanism is too weak", "teacher",
+       "the server rejected the command."},
+      {"LOGIN", "530 5.7.0 Authentication required", "teacher",
+       "the server rejected the command."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mechanism) + " " + c.answer + " " + c.user);
+    std::string extra = TLSFiles() + " --auth teacher:s3cret";
+    if (*c.mechanism) extra += std::string(" --auth-mechanism ") + c.mechanism;
+    if (*c.answer) extra += std::string(" --auth-answer '") + c.answer + "'";
+    Serve("starttls", extra);
+    TrustThrowAwayCertificate();
+    gEmailData.server.setC("localhost");
+    gEmailData.user.setC(c.user);
+    gEmailData.password.setC("wrong");
+    ExpectAlert(kStopAlert, "Unable to send email report",
+                Failure("authenticating the SMTP session", c.reason));
+    EmailSingleReport(0, 7);
+    const Received got = Got();
+    EXPECT_EQ(got.logins, 1);
+    EXPECT_TRUE(got.mails.empty());
+    EXPECT_EQ(gEmailReport, 0);
+  }
 }
 
 TEST_F(EmailSendTest, ImplicitTLSOnPort465) {
