@@ -120,6 +120,16 @@ class EmailSendTest : public ReportHostTest {
   static std::string Failure(const std::string& what, const std::string& reason) {
     return "There was an error while " + what + ": " + reason;
   }
+  // Student 0's report, refused with the alert of what failed: nothing arrives, and the
+  // server saw that many logins.
+  void ExpectRefusedReport(const std::string& what, const std::string& reason, int logins) {
+    ExpectAlert(kStopAlert, "Unable to send email report", Failure(what, reason));
+    EmailSingleReport(0, 7);
+    const Received got = Got();
+    EXPECT_EQ(got.logins, logins);
+    EXPECT_TRUE(got.mails.empty());
+    EXPECT_EQ(gEmailReport, 0);
+  }
 
   std::string work_;
   std::unique_ptr<LoopbackSmtpServer> server_;
@@ -296,13 +306,7 @@ TEST_F(EmailSendTest, ARefusedLoginSaysWhetherTheUserNameOrPasswordWasRefused) {
     gEmailData.server.setC("localhost");
     gEmailData.user.setC(c.user);
     gEmailData.password.setC("wrong");
-    ExpectAlert(kStopAlert, "Unable to send email report",
-                Failure("authenticating the SMTP session", c.reason));
-    EmailSingleReport(0, 7);
-    const Received got = Got();
-    EXPECT_EQ(got.logins, 1);
-    EXPECT_TRUE(got.mails.empty());
-    EXPECT_EQ(gEmailReport, 0);
+    ExpectRefusedReport("authenticating the SMTP session", c.reason, 1);
   }
 }
 
@@ -455,13 +459,7 @@ TEST_F(EmailSendTest, ThePasswordIsNeverSentWithoutTLS) {
     if (c.secureBox) gEmailData.port = static_cast<int16_t>(-gEmailData.port);
     gEmailData.user.setC("teacher");
     gEmailData.password.setC(c.password);
-    ExpectAlert(kStopAlert, "Unable to send email report",
-                Failure("connecting to the SMTP server", c.reason));
-    EmailSingleReport(0, 7);
-    const Received got = Got();
-    EXPECT_EQ(got.logins, 0);
-    EXPECT_TRUE(got.mails.empty());
-    EXPECT_EQ(gEmailReport, 0);
+    ExpectRefusedReport("connecting to the SMTP server", c.reason, 0);
   }
   // The library itself never sends a password over a plain connection.
   Serve("plain", "--auth teacher:s3cret");
