@@ -466,8 +466,7 @@ int EmaiSmtpAuthenticate(EmaiObject* object, const EmaiUnit* user, const EmaiUni
   const std::string mechanisms =
       auth == std::string::npos ? std::string() : upper.substr(auth, upper.find('\n', auth) - auth);
   if (mechanisms.find("PLAIN") != std::string::npos || mechanisms.find("LOGIN") == std::string::npos)
-    return LoginCommand(*s, "AUTH PLAIN " + Base64(std::string(1, '\0') + name + '\0' + secret),
-                        2);
+    return LoginCommand(*s, "AUTH PLAIN " + Base64(std::string(1, '\0') + name + '\0' + secret), 2);
   if (int rc = LoginCommand(*s, "AUTH LOGIN", 3)) return rc;
   if (int rc = LoginCommand(*s, Base64(name), 3)) return rc;
   return LoginCommand(*s, Base64(secret), 2);

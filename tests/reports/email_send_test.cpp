@@ -265,9 +265,9 @@ TEST_F(EmailSendTest, STARTTLSAndLoginWithATrustedThrowAwayCertificate) {
   EXPECT_EQ(got.connections, 1);  // the login goes over the connection the run uses
 
   gEmailData.password.setC("wrong");
-  ExpectAlert(kStopAlert, "Unable to send email report",
-              Failure("authenticating the SMTP session",
-                      "the server refused the user name or password."));
+  ExpectAlert(
+      kStopAlert, "Unable to send email report",
+      Failure("authenticating the SMTP session", "the server refused the user name or password."));
   EmailSingleReport(0, 7);
   EXPECT_EQ(Got().mails.size(), 1u);
 }
@@ -287,14 +287,12 @@ TEST_F(EmailSendTest, ARefusedLoginSaysWhetherTheUserNameOrPasswordWasRefused) {
       {"", "", "teacher", "the server refused the user name or password."},
       {"", "", "nobody", "the server refused the user name or password."},
       {"LOGIN", "", "teacher", "the server refused the user name or password."},
-      {"", "535 5.7.8 Bad credentials", "teacher",
-       "the server refused the user name or password."},
+      {"", "535 5.7.8 Bad credentials", "teacher", "the server refused the user name or password."},
       {"", "454 4.7.0 Temporary authentication failure", "teacher",
        "the server rejected the command."},
       {"", "534 5.7.9 Authentication mechanism is too weak", "teacher",
        "the server rejected the command."},
-      {"LOGIN", "530 5.7.0 Authentication required", "teacher",
-       "the server rejected the command."},
+      {"LOGIN", "530 5.7.0 Authentication required", "teacher", "the server rejected the command."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mechanism) + " " + c.answer + " " + c.user);
