@@ -8,7 +8,8 @@ real X input (xdotool): keyboard focus after menus and dialogs, a typed characte
 cannot store (its beep heard through XKB) and a pasted one (its alert), keys typed ahead of
 an alert, an empty attendance cell, the maximise button, the About box, the password dialog
 of a class named on the command line, where the window comes back after a restart, and
-the student pop-up of a 500-student multiple-class report, reached with the mouse.
+the multiple-class report: class names typed into its file dialog, and the student pop-up
+of 500 names reached with the mouse.
 Screenshots of the Help menu, of the inactive window behind the About box and of the
 maximised grid are kept in the output folder. Without openbox or xdotool the cases are
 skipped (exit code 77) with a message saying what is missing."""
@@ -766,6 +767,38 @@ def printed_text(pdf, failure):
     raise SystemExit("desktop: nothing was printed: " + failure)
 
 
+def case_multiple_typed_names(desk):
+    """Two class names typed, quoted, into the multiple-class report's file dialog give
+    a report of both classes, as clicking both does (names with blanks and accents)."""
+    if not shutil.which("pdftotext"):
+        raise Skip("no pdftotext to read the printed report back")
+    folder = os.path.join(desk.work, "typed")
+    os.makedirs(folder, exist_ok=True)
+    desk.make_class("Grade 7 Fran\u00e7ais.mtb", "--roster", "1", "3", "French",
+                    folder=folder)
+    desk.make_class("Grade 8 Math.mtb", "--roster", "4", "3", "Math", folder=folder)
+    pdf = os.path.join(desk.work, "typed.pdf")
+    program = desk.start(cwd=folder, pdf=pdf)
+    try:
+        open_multiple_report(desk, '"Grade 7 Fran\u00e7ais.mtb" "Grade 8 Math.mtb"')
+        desk.shot("marktally-multiple-typed-report.png")
+        desk.key("ctrl+p")
+        text = printed_text(pdf, "Ctrl+P in the multiple-class report")
+        missing = [word for word in ["French", "Math"] +
+                   [f"Pupil {n:04d}" for n in range(1, 7)] if word not in text]
+        if missing:
+            raise SystemExit("desktop: the report of two typed class names lacks " +
+                             ", ".join(missing) + "; see marktally-multiple-typed-names.png")
+        desk.key("ctrl+q")
+        desk.finish(program, "after the typed class names")
+        program = None
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+    print("desktop: two quoted class names typed into the file dialog give both classes")
+
+
 def popup_menu(desk):
     """The pop-up menu on the screen: the program's visible window that is not its frame."""
     frames = set(desk.windows("Multiple Class Report"))
@@ -890,7 +923,8 @@ def desktop_main(args):
         program = None
         if not args.only or "place" in args.only:
             case_place_after_restart(desk, document)
-        for name, case in (("multiple-popup", case_multiple_popup),):
+        for name, case in (("multiple-typed", case_multiple_typed_names),
+                           ("multiple-popup", case_multiple_popup)):
             if not args.only or name in args.only:
                 try:
                     case(desk)
@@ -922,7 +956,8 @@ def main():
                         help="only the empty attendance cell case (with --desktop)")
     parser.add_argument("--only", nargs="*", default=None,
                         help="run only these cases: menus about refused-key paste "
-                             "typed-ahead typed-behind maximise place multiple-popup")
+                             "typed-ahead typed-behind maximise place multiple-typed "
+                             "multiple-popup")
     parser.add_argument("--known-fault", default=None,
                         help="names the fix the empty cell case waits for: skip, not fail")
     args = parser.parse_args()
