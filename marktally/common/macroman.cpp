@@ -1,5 +1,9 @@
 #include "marktally/common/macroman.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace {
 
 // The upper half of Mac OS Roman, 0x80 to 0xFF (0xDB is the euro sign, 0xF0 the
@@ -38,6 +42,20 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+// The Mac Roman byte of each character of the upper half, sorted by code point: a file's
+// every accented letter is looked up, so by halving.
+const std::array<std::pair<char32_t, unsigned char>, 129>& UpperHalfByCode() {
+  static const auto table = [] {
+    std::array<std::pair<char32_t, unsigned char>, 129> t{};
+    for (int i = 0; i < 128; i++) t[i] = {kUpperHalf[i], static_cast<unsigned char>(0x80 + i)};
+    // The general currency sign held 0xDB before the euro took its place.
+    t[128] = {0x00A4, 0xDB};
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  return table;
+}
+
 template <typename Sink>
 void ForEachMacRomanByte(const std::string& utf8, Sink sink) {
   size_t i = 0;
@@ -62,38 +80,46 @@ bool UnicodeToMacRoman(char32_t u, unsigned char* out) {
     *out = static_cast<unsigned char>(u);
     return true;
   }
-  for (int i = 0; i < 128; ++i) {
-    if (kUpperHalf[i] == u) {
-      *out = static_cast<unsigned char>(0x80 + i);
-      return true;
-    }
+  const auto& upper = UpperHalfByCode();
+  const auto it = std::lower_bound(upper.begin(), upper.end(),
+                                   std::make_pair(u, static_cast<unsigned char>(0)));
+  if (it == upper.end() || it->first != u) {
+    *out = '?';
+    return false;
   }
-  // The general currency sign held 0xDB before the euro took its place.
-  if (u == 0x00A4) {
-    *out = 0xDB;
-    return true;
-  }
-  *out = '?';
-  return false;
+  *out = it->second;
+  return true;
 }
 
 bool DecodeUtf8(const std::string& text, size_t i, char32_t& code, size_t& length) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char b = byte(i);
   length = 1;
-  const unsigned char b = static_cast<unsigned char>(text[i]);
-  int extra = -1;
-  if (b < 0x80) extra = 0;
-  else if ((b >> 5) == 6) extra = 1;
-  else if ((b >> 4) == 14) extra = 2;
-  else if ((b >> 3) == 30) extra = 3;
-  if (extra < 0 || i + extra >= text.size()) return false;
-  char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 7);
-  for (int k = 1; k <= extra; k++) {
-    const unsigned char f = static_cast<unsigned char>(text[i + k]);
-    if ((f & 0xC0) != 0x80) return false;
-    c = (c << 6) | (f & 0x3F);
+  if (b < 0x80) {
+    code = b;
+    return true;
   }
+  int more = 0;
+  char32_t c = 0, least = 0;
+  if ((b & 0xE0) == 0xC0) {
+    more = 1, c = b & 0x1F, least = 0x80;
+  } else if ((b & 0xF0) == 0xE0) {
+    more = 2, c = b & 0x0F, least = 0x800;
+  } else if ((b & 0xF8) == 0xF0) {
+    more = 3, c = b & 0x07, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (i + more >= text.size()) return false;
+  for (int k = 1; k <= more; k++) {
+    if ((byte(i + k) & 0xC0) != 0x80) return false;
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  // A longer form than needed could smuggle a '/' or a NUL past a byte check, and a
+  // surrogate or a code past U+10FFFF is no character at all.
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
   code = c;
-  length = static_cast<size_t>(1 + extra);
+  length = static_cast<size_t>(more) + 1;
   return true;
 }
 

@@ -18,5 +18,6 @@ std::string MacRomanToUtf8(ConstStringPtr text);
 void Utf8ToMacRoman(const std::string& utf8, Str255& out);  // cut to 255 bytes
 
 // Decodes one UTF-8 character at text[i]: its code point, or false for a byte that starts
-// no well-formed character. length is the bytes used (1 for a bad byte).
+// no well-formed character (an overlong form, a surrogate and a code past U+10FFFF are
+// none). length is the bytes used (1 for a bad byte). Every reader of UTF-8 uses this.
 bool DecodeUtf8(const std::string& text, size_t i, char32_t& code, size_t& length);

@@ -195,6 +195,39 @@ TEST_F(RecentTest, DamagedOrShortRecentFilesAreClamped) {
   alarm(0);
 }
 
+TEST_F(RecentTest, OnlyWellFormedUtf8PathsAreKept) {
+  struct Case {
+    const char* what;
+    std::string path;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"two bytes", "/Caf\xC3\xA9.mtb", true},
+      {"three bytes", "/\xE2\x82\xAC.mtb", true},
+      {"four bytes", "/\xF0\x9F\x98\x80.mtb", true},
+      {"the last character", "/\xF4\x8F\xBF\xBF", true},
+      {"overlong '/'", "/a\xC0\xAF" "b", false},
+      {"overlong three bytes", "/\xE0\x80\xAF", false},
+      {"surrogate", "/\xED\xA0\x80", false},
+      {"past U+10FFFF", "/\xF4\x90\x80\x80", false},
+      {"overlong NUL", "/a\xC0\x80", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes file(8 * 1030, 0);
+    file[3] = 1;  // the time
+    file[5] = static_cast<unsigned char>(c.path.size());
+    std::copy(c.path.begin(), c.path.end(), file.begin() + 6);
+    WriteBytes(Prefs("Marktally Recent Files"), file);
+    ClearRecentFiles();
+    LoadRecentFiles();
+    EXPECT_EQ(gNumRecentFiles, c.kept ? 1 : 0);
+    if (c.kept) {
+      EXPECT_EQ(gRecentFiles[0].spec.path, c.path);
+    }
+  }
+}
+
 TEST_F(RecentTest, ThePreferencesFolderFollowsTheEnvironment) {
   unsetenv("XDG_CONFIG_HOME");
   setenv("HOME", (dir + "/home").c_str(), 1);

@@ -201,7 +201,7 @@ TEST_F(TextExchangeTest, FilesTheProgramWroteEarlierImportIntoTheirClass) {
     SCOPED_TRACE(c.file);
     c.layout.Import(c.format);
     ImportClass(FileSpec{Fixture(c.file)});
-    EXPECT_EQ(gImportReport.encoding, ImportEncoding::kMacRoman);
+    EXPECT_EQ(gImportReport.encoding, TextEncoding::kMacRoman);
     EXPECT_EQ(gImportReport.students, 0);
     EXPECT_EQ(gImportReport.matched, kExchangeStudentCount);
     const ClassImage after = ClassImage::Take();
@@ -231,18 +231,18 @@ TEST_F(TextExchangeTest, FilesTheProgramWroteEarlierImportIntoTheirClass) {
 TEST_F(TextExchangeTest, SheetsASpreadsheetSavedImportInEveryEncoding) {
   struct Case {
     const char* file;
-    ImportEncoding encoding;
+    TextEncoding encoding;
     const char* cafe;       // the second name: the sheet typed its accent as a mark
     const char* lineBreak;  // inside the second comment
     std::vector<int> unclosedQuoteRows;
   };
   // Windows-1252 and Mac Roman have no combining mark: the spreadsheet wrote '?' there.
   const Case cases[] = {
-      {"sheet-utf8.csv", ImportEncoding::kUtf8, "Caf\x8E, Zo\x91", "\n", {}},
-      {"sheet-utf16.csv", ImportEncoding::kUtf16, "Caf\x8E, Zo\x91", "\n", {}},
-      {"sheet-windows1252.csv", ImportEncoding::kWindows1252, "Cafe?, Zo\x91", "\n", {}},
-      {"sheet-macroman-cr.csv", ImportEncoding::kMacRoman, "Cafe?, Zo\x91", "\r", {}},
-      {"sheet-stray-quote.csv", ImportEncoding::kUtf8, "Caf\x8E, Zo\x91", "\n", {6}},
+      {"sheet-utf8.csv", TextEncoding::kUtf8, "Caf\x8E, Zo\x91", "\n", {}},
+      {"sheet-utf16.csv", TextEncoding::kUtf16, "Caf\x8E, Zo\x91", "\n", {}},
+      {"sheet-windows1252.csv", TextEncoding::kWindows1252, "Cafe?, Zo\x91", "\n", {}},
+      {"sheet-macroman-cr.csv", TextEncoding::kMacRoman, "Cafe?, Zo\x91", "\r", {}},
+      {"sheet-stray-quote.csv", TextEncoding::kUtf8, "Caf\x8E, Zo\x91", "\n", {6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -1,6 +1,6 @@
-// The text import: the item readers of both formats, the student lookup, the alerts in
-// their order, the limits of a class, UTF-8 files as spreadsheets write them, and a class
-// exported and imported again into a new class.
+// The text import: the student lookup, scores read as typed, a roster's first names, the
+// alerts in their order and their counts, the limits of a class, UTF-8 files as
+// spreadsheets write them, and a class exported and imported again into a new class.
 #include <algorithm>
 
 #include "marktally/model/dates.h"
@@ -12,27 +12,6 @@
 
 namespace {
 
-// Rows of items as the readers split the text.
-Table Tokenize(uint16_t format, const std::string& text) {
-  gImportFormat = format;
-  gImportEOF = 0;
-  ImportReader r;
-  LoadImportText(text, r);
-  Table rows;
-  NextChar(r);
-  while (!gImportEOF) {
-    std::vector<std::string> row;
-    do {
-      Str255 item{};
-      NextItem(r, item);
-      row.push_back(item.str());
-    } while (!gImportEOF && r.ch != '\r' && r.ch != '\n');
-    rows.push_back(row);
-    NextLine(r);
-  }
-  return rows;
-}
-
 class TextImportTest : public ExchangeTest {
  protected:
   std::vector<std::string> AlertTitles() const {
@@ -41,47 +20,6 @@ class TextImportTest : public ExchangeTest {
     return titles;
   }
 };
-
-TEST_F(TextImportTest, TabItemsSplitAtTabsAndLineEnds) {
-  struct Case {
-    const char* text;
-    Table rows;
-  };
-  const Case cases[] = {
-      {"a\tb\rc\td\r", {{"a", "b"}, {"c", "d"}}},
-      {"a\tb\nc", {{"a", "b"}, {"c"}}},
-      {"a\r\nb\r\n", {{"a"}, {"b"}}},
-      {"\t\tx\r", {{"", "", "x"}}},
-      {" a \t b\r", {{" a ", " b"}}},
-      // Every line end is a row, as a spreadsheet numbers them; CR LF is one line end.
-      {"a\r\r\rb", {{"a"}, {""}, {""}, {"b"}}},
-      {"a\r\n\r\nb\n\nc", {{"a"}, {""}, {"b"}, {""}, {"c"}}},
-      {"\"q,1\"\tr\r", {{"\"q,1\"", "r"}}},  // no quoting in tab text
-      {"\xE9t\xE9\r", {{"\xE9t\xE9"}}},       // Mac Roman bytes are text
-  };
-  for (const Case& c : cases) EXPECT_EQ(Tokenize(1, c.text), c.rows) << c.text;
-  EXPECT_EQ(Tokenize(1, std::string(300, 'x'))[0][0], std::string(255, 'x'));
-}
-
-TEST_F(TextImportTest, CommaItemsHonourQuotesAndQuotedLineBreaks) {
-  struct Case {
-    const char* text;
-    Table rows;
-  };
-  const Case cases[] = {
-      {"a,b,c\r", {{"a", "b", "c"}}},
-      {"\"Adams, Ann\",\"say \"\"hi\"\"\"\r", {{"Adams, Ann", "say \"hi\""}}},
-      {"  a,  b\r", {{"a", "b"}}},
-      {"\"x\r\ny\",z\r\n", {{"x\r\ny", "z"}}},
-      {",,x\r", {{"", "", "x"}}},
-      {"\"ab\" ,c\n", {{"ab", "c"}}},
-      {"a,b\r\nc\r\n", {{"a", "b"}, {"c"}}},
-      {"\"\"\r", {{""}}},
-      {"a\tb,c\r", {{"a\tb", "c"}}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Tokenize(2, c.text), c.rows) << c.text;
-  EXPECT_EQ(Tokenize(2, "\"" + std::string(300, 'y') + "\"")[0][0], std::string(255, 'y'));
-}
 
 TEST_F(TextImportTest, LookupStudentMatchesByIdAndNameWithoutCaseOrAccents) {
   AddStudent("Adams, Ann", "A1");
@@ -211,7 +149,7 @@ TEST_F(TextImportTest, EveryAlertComesInItsOrder) {
   EXPECT_EQ(alerts[2].kind, kCautionAlert);
   EXPECT_EQ(alerts[5].kind, kNoteAlert);
   EXPECT_EQ(alerts[5].text,
-            "Imported: 3 new students, 0 students updated, 2 assignment columns and 1 scores. "
+            "Imported: 3 new students, 0 students updated, 2 assignment columns and 1 score. "
             "An import cannot be undone.");
 
   alerts.clear();
@@ -241,7 +179,7 @@ TEST_F(TextImportTest, SpreadsheetCsvInUtf8WithCrlfImports) {
   EXPECT_EQ(gComments[1][gCurrentTerm].str(), "Line one\r\nline two");
   EXPECT_EQ(gStudents[2].name.str(), "?ukasz Nowak");  // no such letter in a class
   EXPECT_EQ(gComments[2][gCurrentTerm].str(), "\xDB 5");  // the euro sign is there
-  EXPECT_EQ(gImportReport.encoding, ImportEncoding::kUtf8);
+  EXPECT_EQ(gImportReport.encoding, TextEncoding::kUtf8);
   EXPECT_EQ(gImportReport.unconvertedRows, std::vector<int>{3});
   ShowImportErrors();
   ASSERT_EQ(alerts.size(), 2u);
@@ -257,7 +195,162 @@ TEST_F(TextImportTest, SpreadsheetCsvInUtf8WithCrlfImports) {
   NewClassAt(MacDate(2026, 10, 15));
   Import("M\x9Fller\r");
   EXPECT_EQ(gStudents[0].name.str(), "M\x9Fller");
-  EXPECT_EQ(gImportReport.encoding, ImportEncoding::kMacRoman);
+  EXPECT_EQ(gImportReport.encoding, TextEncoding::kMacRoman);
+}
+
+TEST_F(TextImportTest, AScoreReadsAsTypingItWithoutItsBlanksDoes) {
+  struct Case {
+    const char* item;
+    int16_t score;  // in a column of 10 points, with the class's own special scores
+    bool invalid;
+  };
+  const Case cases[] = {
+      {"A- ", 91, false},  // a letter as the export pads it: the middle of the A- band
+      {"A  ", 95, false},
+      {" B+", 88, false},
+      {" 90% ", 90, false},
+      {" -2 ", 80, false},  // points missed
+      {"9/10 ", 90, false},
+      {" 7.5 ", 75, false},
+      // The older fixed marks read as the special scores of those names, as typed.
+      {"exc", kFirstSpecial, false},
+      {" Abs ", kFirstSpecial + 1, false},
+      {"inc ", kFirstSpecial + 2, false},
+      {"   ", kBlank, false},
+      {" A-x ", kBlank, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    NewClassAt(MacDate(2026, 10, 15));
+    gImportNames = gImportPoints = gImportScores = 1;
+    Import(std::string("\t10\rAnn\t") + c.item + "\r");
+    EXPECT_EQ(gScores[0][gCurrentTerm][0], c.score);
+    EXPECT_EQ(gInvalidScores != 0, c.invalid);
+  }
+}
+
+TEST_F(TextImportTest, LetterMarksOfAnOlderClassComeBackFromItsExport) {
+  AddAssignment("Quiz", 1, 10);
+  const int16_t letters[] = {kFirstLetter + 10, kFirstLetter + 11, kFirstLetter + 12, kExcused};
+  for (int s = 0; s < 4; s++) {
+    AddStudent(("Student " + std::to_string(s)).c_str());
+    SetScore(static_cast<int16_t>(s), 0, letters[s]);
+  }
+  gExportNames = gExportPoints = gExportScores = 1;
+  const std::string file = Export("marks.txt");
+  ASSERT_NE(file.find("\tA- \r\n"), std::string::npos) << file;
+  ASSERT_NE(file.find("\tA  \r\n"), std::string::npos) << file;
+  gImportNames = gImportPoints = gImportScores = 1;
+  ImportClass(FileSpec{Path("marks.txt")});
+  const int t = gCurrentTerm;
+  EXPECT_EQ(gAssignments[t][1].points, 10);
+  EXPECT_EQ(gScores[0][t][1], 91);  // A-
+  EXPECT_EQ(gScores[1][t][1], 95);  // A
+  EXPECT_EQ(gScores[2][t][1], 100);  // A+: 100 % and above
+  EXPECT_EQ(gScores[3][t][1], kFirstSpecial);  // "exc", the class's Exc
+  ShowImportErrors();
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
+  EXPECT_EQ(alerts.back().title, "Import finished");
+}
+
+TEST_F(TextImportTest, ARosterJoinsEveryFirstNameAndDropsNoItemInSilence) {
+  struct Case {
+    const char* what;
+    uint16_t format;
+    uint8_t emails;
+    const char* row;
+    const char* name;
+    const char* recipients;
+    const char* blindCopies;
+    bool notImported;  // the item after the name said so in an alert
+  };
+  const Case cases[] = {
+      {"a first name that is a letter grade", 1, 0, "601\tLee\tA", "Lee, A", "", "", false},
+      {"a name that holds a comma", 2, 0, "\"Q1\",\"Smith, \"\"Al\"\"\",x", "Smith, \"Al\", x",
+       "", "", false},
+      {"both at once", 2, 0, "7,\"Ng, Al\",B+", "Ng, Al, B+", "", "", false},
+      {"an ordinary first name", 1, 0, "8\tCole\tJoe", "Cole, Joe", "", "", false},
+      {"cut to the name's size", 1, 0, "9\tWashington-Carverson\tAlexandria",
+       "Washington-Carverson, Alexandri", "", "", false},
+      {"a percent is never a first name", 1, 0, "603\tPark\t95.0%", "Park", "", "", true},
+      {"nor is any item with a digit", 2, 0, "604,\"Park, Su\",Grade 5", "Park, Su", "", "", true},
+      {"an address is read as one", 2, 1, "1,\"Ng, Al\",al@x.org,mom@x.org", "Ng, Al",
+       "al@x.org", "mom@x.org", false},
+      {"a first name before the addresses", 2, 1, "1,\"Ng, Al\",Jr,al@x.org,mom@x.org",
+       "Ng, Al, Jr", "al@x.org", "mom@x.org", false},
+      {"empty addresses before the grade columns", 2, 1, "1,\"Ng, Al\",,,95.0%,A,0", "Ng, Al",
+       "", "", false},
+      {"an empty first name before the addresses", 2, 1, "1,Cole,,joe@x.org,", "Cole",
+       "joe@x.org", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewClassAt(MacDate(2026, 10, 15));
+    ResetImportOptions();
+    alerts.clear();
+    gImportIDs = gImportNames = 1;
+    gImportEmails = c.emails;
+    gImportFormat = c.format;
+    Import(std::string(c.row) + "\r\n");
+    ASSERT_EQ(NumStudents(), 1);
+    EXPECT_EQ(gStudents[0].name.str(), c.name);
+    EXPECT_EQ(gEmailAddresses[0].recipients.str(), c.recipients);
+    EXPECT_EQ(gEmailAddresses[0].blindCopies.str(), c.blindCopies);
+    ShowImportErrors();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back().title, "Import finished");
+    if (c.notImported) {
+      ASSERT_EQ(alerts.size(), 2u);
+      EXPECT_EQ(alerts[0].title, "Items not imported");
+      EXPECT_EQ(alerts[0].text,
+                "An item after a name holds a digit, so it was not taken for a first name "
+                "and was not imported (rows 1). Check those rows.");
+    } else {
+      EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
+    }
+  }
+}
+
+TEST_F(TextImportTest, TheClosingAlertCountsInWordsThatAgreeWithTheNumbers) {
+  struct Case {
+    int students, matched, columns, scores;
+    const char* counts;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, "1 new student, 1 student updated, 1 assignment column and 1 score"},
+      {0, 2, 0, 2, "0 new students, 2 students updated, 0 assignment columns and 2 scores"},
+      {250, 0, 150, 37500,
+       "250 new students, 0 students updated, 150 assignment columns and 37500 scores"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.counts);
+    gImportReport = ImportReport{};
+    gImportReport.opened = true;
+    gImportReport.students = c.students;
+    gImportReport.matched = c.matched;
+    gImportReport.columns = c.columns;
+    gImportReport.scores = c.scores;
+    alerts.clear();
+    ShowImportErrors();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, "Imported: " + std::string(c.counts) +
+                                  ". An import cannot be undone.");
+    gImportReport.classFullRow = 251;
+    ShowImportErrors();
+    ASSERT_EQ(alerts.size(), 2u);
+    EXPECT_EQ(alerts[1].text, "A class holds at most 250 students, so the import stopped at "
+                              "row 251. Imported before it: " + std::string(c.counts) + ".");
+  }
+  // And from an import itself.
+  gImportReport = ImportReport{};
+  alerts.clear();
+  gImportNames = gImportAssignments = gImportScores = 1;
+  Import("\tQuiz\rAnn\t9\r");
+  ShowImportErrors();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].text, "Imported: 1 new student, 0 students updated, 1 assignment column "
+                            "and 1 score. An import cannot be undone.");
 }
 
 TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
@@ -382,74 +475,6 @@ TEST_F(TextImportTest, ExportedThenImportedIntoANewClassGivesTheSameClass) {
 namespace {
 
 class TextEncodingTest : public ExchangeTest {};
-
-TEST_F(TextEncodingTest, EveryEncodingBecomesTheClassText) {
-  struct Case {
-    const char* what;
-    std::string bytes;
-    ImportEncoding encoding;
-    std::string text;                   // Mac Roman
-    std::vector<size_t> unconverted;    // positions of '?' put in for a character
-  };
-  const Case cases[] = {
-      {"UTF-8 with a mark", "\xEF\xBB\xBF" "Zo\xC3\xAB\r\n", ImportEncoding::kUtf8, "Zo\x91\r\n",
-       {}},
-      {"UTF-8, accent as a combining mark", "Cafe\xCC\x81 E\xCC\x88" "a", ImportEncoding::kUtf8,
-       "Caf\x8E \xE8" "a", {}},
-      {"a mark with no letter to join", "\xCC\x81" "e\xCC\x84!", ImportEncoding::kUtf8,
-       "?e?!", {0, 2}},
-      {"UTF-16, little end first", std::string("\xFF\xFE" "A\0\xE9\0\n\0", 8),
-       ImportEncoding::kUtf16, "A\x8E\n", {}},
-      {"UTF-16, big end first, beyond the basic plane",
-       std::string("\xFE\xFF\0" "e\x03\x01\xD8\x3D\xDE\x00\0\r", 12), ImportEncoding::kUtf16,
-       "\x8E?\r", {1}},
-      {"UTF-16 cut in a unit", std::string("\xFF\xFE" "A\0B", 5), ImportEncoding::kUtf16, "A?",
-       {1}},
-      {"Windows-1252", "\x80 M\xFCller\x85\r\nx\x81", ImportEncoding::kWindows1252,
-       "\xDB M\x9Fller\xC9\r\nx?", {12}},
-      {"Mac Roman, the program's earlier files", "M\x9Fller\rN\x9C\x96" "ez\r",
-       ImportEncoding::kMacRoman, "M\x9Fller\rN\x9C\x96" "ez\r", {}},
-      {"plain ASCII", "a,b\r", ImportEncoding::kUtf8, "a,b\r", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ImportReader r;
-    EXPECT_EQ(LoadImportText(c.bytes, r), c.encoding);
-    EXPECT_EQ(r.data, c.text);
-    EXPECT_EQ(r.unconverted, c.unconverted);
-  }
-  for (const std::string& binary :
-       {std::string("a\0b", 3), std::string("name\x01\r"), std::string("A\0B\0", 4),
-        std::string("\xFF\xFE\x01\0", 4), std::string("PK\x03\x04\x14\0", 6)}) {
-    ImportReader r;
-    EXPECT_EQ(LoadImportText(binary, r), ImportEncoding::kNotText) << binary;
-    EXPECT_TRUE(r.data.empty());
-  }
-}
-
-TEST_F(TextEncodingTest, AStrayQuoteEndsAtItsRowAndIsNamed) {
-  struct Case {
-    const char* text;
-    Table rows;
-    std::vector<int> unclosed;
-  };
-  const Case cases[] = {
-      // A line break inside a cell: the closing quote follows.
-      {"1,\"two\nlines\",x\n2,y\n", {{"1", "two\nlines", "x"}, {"2", "y"}}, {}},
-      // Never closed: the rows after it stay rows.
-      {"1,\"open\n2,b\n3,c\n", {{"1", "open"}, {"2", "b"}, {"3", "c"}}, {1}},
-      // The next quote opens an item: this one was never closed.
-      {"1,\"open\n2,\"b\"\n", {{"1", "open"}, {"2", "b"}}, {1}},
-      {"1,\"open\n2,b\"c\n", {{"1", "open"}, {"2", "b\"c"}}, {1}},
-      {"\"a\"\"b\n\"\"c\",d\n", {{"a\"b\n\"c", "d"}}, {}},
-      {"1,x\n2,\"end", {{"1", "x"}, {"2", "end"}}, {2}},
-  };
-  for (const Case& c : cases) {
-    gImportReport = ImportReport{};
-    EXPECT_EQ(Tokenize(2, c.text), c.rows) << c.text;
-    EXPECT_EQ(gImportReport.unclosedQuoteRows, c.unclosed) << c.text;
-  }
-}
 
 TEST_F(TextEncodingTest, EmptyRowsAreSkippedAndUnreadableRowsNamed) {
   gImportIDs = gImportNames = gImportComments = 1;

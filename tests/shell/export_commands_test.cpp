@@ -127,7 +127,7 @@ TEST_F(ExportCommandsTest, ImportReadsTheChosenFileAndReportsWhatItDid) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].title, "Import finished");
   EXPECT_EQ(alerts[0].text,
-            "Imported: 2 new students, 1 students updated, 0 assignment columns and 0 "
+            "Imported: 2 new students, 1 student updated, 0 assignment columns and 0 "
             "scores. An import cannot be undone.");
 }
 
