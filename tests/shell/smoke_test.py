@@ -747,7 +747,13 @@ def open_multiple_report(desk, typed):
     time.sleep(0.5)
     desk.shot("marktally-multiple-typed-names.png")
     desk.key("Return")
-    desk.wait_gone("Marktally", 30)  # the frame takes the report's title once it is read
+    try:
+        desk.wait_gone("Marktally", 30)  # the frame takes the report's title once it is read
+    except SystemExit:
+        desk.shot("marktally-multiple-not-opened.png")
+        raise SystemExit("desktop: the multiple-class report did not open from the names "
+                         "typed; see marktally-multiple-typed-names.png and "
+                         "marktally-multiple-not-opened.png")
     window = desk.wait_window("Multiple Class Report")
     time.sleep(1.5)
     return window
@@ -778,6 +784,9 @@ def case_multiple_typed_names(desk):
                     folder=folder)
     desk.make_class("Grade 8 Math.mtb", "--roster", "4", "3", "Math", folder=folder)
     pdf = os.path.join(desk.work, "typed.pdf")
+    # The key of the c cedilla is bound for the session: a scratch binding that xdotool
+    # takes back at once races with the program reading the keyboard map.
+    desk.display.bind_keysym(0xE7)
     program = desk.start(cwd=folder, pdf=pdf)
     try:
         open_multiple_report(desk, '"Grade 7 Fran\u00e7ais.mtb" "Grade 8 Math.mtb"')
@@ -796,6 +805,9 @@ def case_multiple_typed_names(desk):
         if program and program.poll() is None:
             program.kill()
             program.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+        if os.path.exists(pdf):
+            os.remove(pdf)
     print("desktop: two quoted class names typed into the file dialog give both classes")
 
 
@@ -866,6 +878,9 @@ def case_multiple_popup(desk):
         if program and program.poll() is None:
             program.kill()
             program.wait()
+        shutil.rmtree(folder, ignore_errors=True)  # two classes of a megabyte each
+        if os.path.exists(pdf):
+            os.remove(pdf)
     print("desktop: the 500-student pop-up fits the screen and its last name is reached "
           "with the mouse")
 
