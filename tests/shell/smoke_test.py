@@ -15,6 +15,7 @@ maximised grid are kept in the output folder. Without openbox or xdotool the cas
 skipped (exit code 77) with a message saying what is missing."""
 
 import argparse
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -773,23 +774,41 @@ def printed_text(pdf, failure):
     raise SystemExit("desktop: nothing was printed: " + failure)
 
 
+@contextlib.contextmanager
+def multiple_report(desk, name, classes, typed):
+    """The program started in a folder of its own that holds the classes (file, first
+    student, count, subject), its multiple-class report opened with the names typed;
+    answers the report window and the PDF file its print jobs go into. The program quits
+    and the folder goes after."""
+    folder = os.path.join(desk.work, name)
+    os.makedirs(folder, exist_ok=True)
+    for file, first, count, subject in classes:
+        desk.make_class(file, "--roster", str(first), str(count), subject, folder=folder)
+    pdf = os.path.join(folder, "printed.pdf")
+    program = desk.start(cwd=folder, pdf=pdf)
+    try:
+        yield open_multiple_report(desk, typed), pdf
+        desk.key("ctrl+q")
+        desk.finish(program, f"after the {name} report")
+        program = None
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        shutil.rmtree(folder, ignore_errors=True)  # classes of up to a megabyte each
+
+
 def case_multiple_typed_names(desk):
     """Two class names typed, quoted, into the multiple-class report's file dialog give
     a report of both classes, as clicking both does (names with blanks and accents)."""
     if not shutil.which("pdftotext"):
         raise Skip("no pdftotext to read the printed report back")
-    folder = os.path.join(desk.work, "typed")
-    os.makedirs(folder, exist_ok=True)
-    desk.make_class("Grade 7 Fran\u00e7ais.mtb", "--roster", "1", "3", "French",
-                    folder=folder)
-    desk.make_class("Grade 8 Math.mtb", "--roster", "4", "3", "Math", folder=folder)
-    pdf = os.path.join(desk.work, "typed.pdf")
     # The key of the c cedilla is bound for the session: a scratch binding that xdotool
     # takes back at once races with the program reading the keyboard map.
     desk.display.bind_keysym(0xE7)
-    program = desk.start(cwd=folder, pdf=pdf)
-    try:
-        open_multiple_report(desk, '"Grade 7 Fran\u00e7ais.mtb" "Grade 8 Math.mtb"')
+    classes = [("Grade 7 Fran\u00e7ais.mtb", 1, 3, "French"), ("Grade 8 Math.mtb", 4, 3, "Math")]
+    with multiple_report(desk, "typed", classes,
+                         '"Grade 7 Fran\u00e7ais.mtb" "Grade 8 Math.mtb"') as (_, pdf):
         desk.shot("marktally-multiple-typed-report.png")
         desk.key("ctrl+p")
         text = printed_text(pdf, "Ctrl+P in the multiple-class report")
@@ -798,16 +817,6 @@ def case_multiple_typed_names(desk):
         if missing:
             raise SystemExit("desktop: the report of two typed class names lacks " +
                              ", ".join(missing) + "; see marktally-multiple-typed-names.png")
-        desk.key("ctrl+q")
-        desk.finish(program, "after the typed class names")
-        program = None
-    finally:
-        if program and program.poll() is None:
-            program.kill()
-            program.wait()
-        shutil.rmtree(folder, ignore_errors=True)
-        if os.path.exists(pdf):
-            os.remove(pdf)
     print("desktop: two quoted class names typed into the file dialog give both classes")
 
 
@@ -829,14 +838,9 @@ def case_multiple_popup(desk):
     shows that student, whom the pop-up's first item then prints."""
     if not shutil.which("pdftotext"):
         raise Skip("no pdftotext to read the printed page back")
-    folder = os.path.join(desk.work, "five-hundred")
-    os.makedirs(folder, exist_ok=True)
-    desk.make_class("Biology.mtb", "--roster", "1", "250", "Biology", folder=folder)
-    desk.make_class("Chemistry.mtb", "--roster", "251", "250", "Chemistry", folder=folder)
-    pdf = os.path.join(desk.work, "popup.pdf")
-    program = desk.start(cwd=folder, pdf=pdf)
-    try:
-        window = open_multiple_report(desk, '"Biology.mtb" "Chemistry.mtb"')
+    classes = [("Biology.mtb", 1, 250, "Biology"), ("Chemistry.mtb", 251, 250, "Chemistry")]
+    with multiple_report(desk, "five-hundred", classes,
+                         '"Biology.mtb" "Chemistry.mtb"') as (window, pdf):
         cx, cy = desk.content(window)
         page = (cx + 300, cy + 300)
         desk.click(*page)
@@ -871,16 +875,6 @@ def case_multiple_popup(desk):
             raise SystemExit("desktop: the last name of the pop-up was not reached with the "
                              f"mouse: the student shown was {names}; see "
                              "marktally-multiple-popup-end.png")
-        desk.key("ctrl+q")
-        desk.finish(program, "after the student pop-up")
-        program = None
-    finally:
-        if program and program.poll() is None:
-            program.kill()
-            program.wait()
-        shutil.rmtree(folder, ignore_errors=True)  # two classes of a megabyte each
-        if os.path.exists(pdf):
-            os.remove(pdf)
     print("desktop: the 500-student pop-up fits the screen and its last name is reached "
           "with the mouse")
 
