@@ -3,13 +3,20 @@
 // beyond the body: binary values go from the body straight into their files, so that peak
 // does not grow with the binary values. The same answer read from a file, as sessions read
 // theirs, for comparison.
+//
+// Then each case once more in a fresh process of its own, so that no case's heap masks
+// another's: the reader's peak beside the answer's text. Exits with failure when the peaks
+// for 5 MB and 50 MB of binary values differ by more than 2 MB, or a peak passes 4 times the
+// text or 64 MiB.
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -153,6 +160,118 @@ void BM_ParseAnswerFromFile(benchmark::State& state) {
 
 BENCHMARK(BM_ParseAnswerFromFile)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// A "Name:  <n> kB" field of /proc/self/status, in KiB.
+long statusKiB(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::string prefix = key;
+  while (std::getline(status, line)) {
+    if (line.compare(0, prefix.size(), prefix) == 0) {
+      return std::atol(line.c_str() + prefix.size());
+    }
+  }
+  return -1;
+}
+
+// One reading in this fresh process: prints the reader's peak heap beyond the body, the
+// answer's text (its record lines, line ends included) and the growth of resident memory.
+int peakChild(std::size_t binaryBytesEach, bool fromFile) {
+  Folders folders;
+  std::vector<unsigned char> body = makeBody(binaryBytesEach);
+  const std::size_t bodySize = body.size();
+  const std::size_t text = bodySize - binaryRecords * (binaryBytesEach + 2);
+  int fd = -1;
+  if (fromFile) {
+    const std::string path = folders.root + "/answer.bin";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out || std::fwrite(body.data(), 1, body.size(), out) != body.size() ||
+        std::fclose(out) != 0) {
+      return 1;
+    }
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ::unlink(path.c_str());
+    std::vector<unsigned char>().swap(body);
+  }
+  std::ofstream("/proc/self/clear_refs") << "5";  // the resident peak starts again here
+  const long residentBefore = statusKiB("VmRSS:");
+  const long long base = heapNow.load();
+  heapPeak = base;
+  {
+    vexo::NVPResponseProcessor processor;
+    if (fromFile) {
+      processor.processFile(200, fd, bodySize);
+    } else {
+      processor(200, body);
+    }
+    if (processor.responseNVPs.size() != static_cast<std::size_t>(records)) {
+      return 1;
+    }
+  }
+  const long residentGrowth = statusKiB("VmHWM:") - residentBefore;
+  std::printf("%lld %zu %ld\n", heapPeak.load() - base, text, residentGrowth);
+  return 0;
+}
+
+struct Peak {
+  double heapMB = -1;
+  double textMB = 0;
+  double residentMB = 0;
+};
+
+Peak peakInChild(const char* self, std::size_t binaryBytesEach, bool fromFile) {
+  const std::string command = std::string("'") + self + "' --peak " +
+                              std::to_string(binaryBytesEach) + (fromFile ? " file" : " memory");
+  Peak peak;
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) {
+    return peak;
+  }
+  long long heap = 0;
+  std::size_t text = 0;
+  long resident = 0;
+  if (std::fscanf(child, "%lld %zu %ld", &heap, &text, &resident) == 3) {
+    peak.heapMB = static_cast<double>(heap) / 1e6;
+    peak.textMB = static_cast<double>(text) / 1e6;
+    peak.residentMB = static_cast<double>(resident) * 1024 / 1e6;
+  }
+  if (::pclose(child) != 0) {
+    peak.heapMB = -1;
+  }
+  return peak;
+}
+
+// The reader's peak per case, each in a fresh process, against its bounds.
+bool peaksWithinBounds(const char* self) {
+  std::ifstream loadavg("/proc/loadavg");
+  std::string one, five, fifteen;
+  loadavg >> one >> five >> fifteen;
+  std::printf("reader's peak heap per case, each in a fresh process (load %s %s %s)\n",
+              one.c_str(), five.c_str(), fifteen.c_str());
+  const double mostMB = 64.0 * 1024 * 1024 / 1e6;
+  bool ok = true;
+  for (const bool fromFile : {false, true}) {
+    Peak peaks[2];
+    const std::size_t sizes[2] = {100000, 1000000};
+    for (int i = 0; i < 2; ++i) {
+      const Peak& peak = peaks[i] = peakInChild(self, sizes[i], fromFile);
+      const double ratio = peak.heapMB / peak.textMB;
+      const bool within = peak.heapMB >= 0 && ratio <= 4.0 && peak.heapMB <= mostMB;
+      ok = ok && within;
+      std::printf("  %s, %2.0f MB binary: peak %.2f MB, answer text %.2f MB, ratio %.2fx "
+                  "(bound 4x and 64 MiB)%s; resident growth %.2f MB\n",
+                  fromFile ? "from a file" : "in memory  ",
+                  static_cast<double>(sizes[i]) * binaryRecords / 1e6, peak.heapMB,
+                  peak.textMB, ratio, within ? "" : " BROKEN", peak.residentMB);
+    }
+    const double apart = std::fabs(peaks[1].heapMB - peaks[0].heapMB);
+    const bool flat = peaks[0].heapMB >= 0 && peaks[1].heapMB >= 0 && apart <= 2.0;
+    ok = ok && flat;
+    std::printf("  %s: peaks for 5 MB and 50 MB of binary values %.2f MB apart (bound 2 MB)%s\n",
+                fromFile ? "from a file" : "in memory  ", apart, flat ? "" : " BROKEN");
+  }
+  return ok;
+}
+
 }  // namespace
 
 void* operator new(std::size_t n) { return counted(n); }
@@ -162,4 +281,15 @@ void operator delete[](void* p) noexcept { uncounted(p); }
 void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
 void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--peak") {
+    return peakChild(static_cast<std::size_t>(std::atol(argv[2])), std::string(argv[3]) == "file");
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return peaksWithinBounds(argv[0]) ? 0 : 1;
+}

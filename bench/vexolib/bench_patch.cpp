@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,35 +43,6 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::perror(path.c_str());
     std::exit(1);
   }
-}
-
-struct Run {
-  double seconds = 0;
-  long peakKiB = 0;
-  bool ok = false;
-};
-
-// The program with its arguments, in a process of its own.
-Run runProgram(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  if (child < 0 || ::wait4(child, &status, 0, &usage) != child) {
-    return run;
-  }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.peakKiB = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
 }
 
 bool sameFiles(const std::string& a, const std::string& b) {

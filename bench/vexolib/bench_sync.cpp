@@ -2,6 +2,7 @@
 // long to repeat): the scan of a 20,000-file tree with CRCs on and off beside `find` and
 // Python's zlib.crc32 over the same files, and a 200 MB load from the fake service's store
 // with the process's peak memory and the bytes it wrote.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <boost/filesystem/operations.hpp>
 
 #include "peak_memory.h"
+#include "run_program.h"
 #include "service_fixture.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/session/Session.h"
@@ -49,6 +51,94 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The machine's load now, for reading the ratios beside it.
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+long minorFaults() {
+  struct rusage usage = {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
+struct ScanRun {
+  double seconds = 1e9;
+  long faults = 0;
+  std::size_t entries = 0;
+};
+
+// One scan in this process, with the page faults it took.
+ScanRun timedScan(const std::string& root, bool crc) {
+  vexo::platform::overrideBoolConfigOption("calcfilecrc", crc);
+  ScanRun run;
+  const long faultsBefore = minorFaults();
+  const auto start = std::chrono::steady_clock::now();
+  vexo::DirProxy image(root);
+  run.seconds = seconds(start);
+  run.faults = minorFaults() - faultsBefore;
+  run.entries = image.getRelPaths().size();
+  return run;
+}
+
+// The first scan of a fresh process, as a synchronisation makes it: this program run again
+// with "--first-scan", which scans once and prints its figures.
+ScanRun firstScan(const std::string& root, bool crc) {
+  std::vector<char> self(4096, '\0');
+  const ssize_t length = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  ScanRun run;
+  if (length <= 0) {
+    return run;
+  }
+  const std::string command = "'" + std::string(self.data(), static_cast<std::size_t>(length)) +
+                              "' --first-scan '" + root + "' " + (crc ? "1" : "0");
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) {
+    return run;
+  }
+  if (std::fscanf(child, "%lf %ld %zu", &run.seconds, &run.faults, &run.entries) != 3) {
+    run = ScanRun();
+  }
+  if (::pclose(child) != 0) {
+    run = ScanRun();
+  }
+  return run;
+}
+
+int firstScanChild(const std::string& root, bool crc) {
+  const ScanRun run = timedScan(root, crc);
+  std::printf("%.6f %ld %zu\n", run.seconds, run.faults, run.entries);
+  return 0;
+}
+
+// Loading the shipped library as the program does (vexo_load_tool) and returning, against a
+// process that loads nothing; the best of 20 each.
+void loadBench() {
+  Run load;
+  Run none;
+  for (int round = 0; round < 20; ++round) {
+    const Run loaded = runProgram({VEXO_LOAD_TOOL, VEXO_SHIPPED_LIBRARY});
+    const Run bare = runProgram({"/bin/true"});
+    if (!loaded.ok || !bare.ok) {
+      std::printf("loading the library failed\n");
+      return;
+    }
+    if (round == 0 || loaded.seconds < load.seconds) {
+      load = loaded;
+    }
+    if (round == 0 || bare.seconds < none.seconds) {
+      none = bare;
+    }
+  }
+  std::printf("load the library and return: %.4f s, %ld page faults; /bin/true: %.4f s, "
+              "%ld page faults; the library's load %.4f s, ratio %.2fx (load %s)\n",
+              load.seconds, load.minorFaults, none.seconds, none.minorFaults,
+              load.seconds - none.seconds, load.seconds / none.seconds, loadAverage().c_str());
+}
+
 void scanBench(const std::string& root) {
   std::mt19937 random(1);
   for (int d = 0; d < 200; ++d) {
@@ -62,26 +152,25 @@ void scanBench(const std::string& root) {
       writeBytes(folder + "/f" + std::to_string(f) + ".dat", bytes);
     }
   }
-  // Warm the page cache once, so every run reads from memory.
-  vexo::platform::overrideBoolConfigOption("calcfilecrc", true);
-  vexo::DirProxy warm(root);
+  // Warm the page cache once, in a process of its own, so every run reads from memory and
+  // no scan here precedes the first ones.
+  firstScan(root, true);
   const std::string find = "find '" + root + "' -type f > /dev/null";
   const std::string python = "find '" + root +
                              "' -type f | " VEXO_BENCH_PYTHON3
                              " -c 'import sys,zlib\nfor p in sys.stdin: "
                              "zlib.crc32(open(p.rstrip(\"\\n\"),\"rb\").read())'";
   // The best of three of each, so a busy moment of the machine does not decide.
-  double scan[2] = {1e9, 1e9};
+  ScanRun first[2];
+  ScanRun warm[2];
   double findTime = 1e9;
   double pythonTime = 1e9;
-  std::size_t entries = 0;
   for (int round = 0; round < 3; ++round) {
     for (const bool crc : {true, false}) {
-      vexo::platform::overrideBoolConfigOption("calcfilecrc", crc);
-      const auto start = std::chrono::steady_clock::now();
-      vexo::DirProxy image(root);
-      scan[crc] = std::min(scan[crc], seconds(start));
-      entries = image.getRelPaths().size();
+      const ScanRun run = firstScan(root, crc);
+      if (run.seconds < first[crc].seconds) {
+        first[crc] = run;
+      }
     }
     auto start = std::chrono::steady_clock::now();
     if (std::system(find.c_str()) != 0) {
@@ -94,12 +183,31 @@ void scanBench(const std::string& root) {
     }
     pythonTime = std::min(pythonTime, seconds(start));
   }
-  std::printf("scan of %zu entries, CRC off: %.3f s; find -type f: %.3f s; ratio %.2fx "
-              "(goal at most 2x)\n",
-              entries, scan[0], findTime, scan[0] / findTime);
-  std::printf("scan of %zu entries, CRC on: %.3f s; find + python zlib.crc32: %.3f s; "
-              "ratio %.2fx (goal at most 1x)\n",
-              entries, scan[1], pythonTime, scan[1] / pythonTime);
+  // Warm scans: after one scan of this process.
+  timedScan(root, true);
+  for (int round = 0; round < 3; ++round) {
+    for (const bool crc : {true, false}) {
+      const ScanRun run = timedScan(root, crc);
+      if (run.seconds < warm[crc].seconds) {
+        warm[crc] = run;
+      }
+    }
+  }
+  std::printf("load %s\n", loadAverage().c_str());
+  std::printf("first scan of %zu entries, CRC off: %.3f s, %ld page faults; find -type f: "
+              "%.3f s; ratio %.2fx (goal at most 1.5x)\n",
+              first[0].entries, first[0].seconds, first[0].faults, findTime,
+              first[0].seconds / findTime);
+  std::printf("first scan of %zu entries, CRC on: %.3f s, %ld page faults; find + python "
+              "zlib.crc32: %.3f s; ratio %.2fx (goal at most 1x)\n",
+              first[1].entries, first[1].seconds, first[1].faults, pythonTime,
+              first[1].seconds / pythonTime);
+  std::printf("warm scan, CRC off: %.3f s, %ld page faults; ratio %.2fx find (goal at most "
+              "2x)\n",
+              warm[0].seconds, warm[0].faults, warm[0].seconds / findTime);
+  std::printf("warm scan, CRC on: %.3f s, %ld page faults; ratio %.2fx find + python (goal at "
+              "most 1x)\n",
+              warm[1].seconds, warm[1].faults, warm[1].seconds / pythonTime);
 }
 
 // The service writes its answer in name order, so a download's chunks arrive as 0, 1, 10,
@@ -133,7 +241,7 @@ void arrivalInNameOrder(std::size_t chunks) {
               chunks, onArrival, mostWaiting, mostWaiting * 131072.0 / 1e6);
 }
 
-void loadBench(const std::string& work) {
+void syncLoadBench(const std::string& work) {
   vexotest::LorvexService service(VEXO_SYNC_SERVICE_SCRIPT);
   service.keepBodies(false);
   const std::string source = work + "/source";
@@ -178,14 +286,22 @@ void loadBench(const std::string& work) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--first-scan") {
+    return firstScanChild(argv[2], std::string(argv[3]) == "1");
+  }
   char pattern[] = "/var/tmp/vexo-sync-bench-XXXXXX";
   if (!::mkdtemp(pattern)) {
     return 1;
   }
   const std::string work = pattern;
+  loadBench();
   scanBench(work + "/tree");
-  loadBench(work);
+  if (argc == 2 && std::string(argv[1]) == "--scan-only") {
+    fs::remove_all(work);
+    return 0;
+  }
+  syncLoadBench(work);
   fs::remove_all(work);
   return 0;
 }

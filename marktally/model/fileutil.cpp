@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -356,7 +357,8 @@ void SetFileFaultsForTesting(const FileFaults* faults) {
 
 // ---- SafeSave ---------------------------------------------------------------------
 
-SafeSave::SafeSave(const FileSpec& target) : target_(target) {}
+SafeSave::SafeSave(const FileSpec& target, ExistingFile existing)
+    : target_(target), existing_(existing) {}
 
 SafeSave::~SafeSave() {
   if (!committed_ && !temp_.empty()) unlink(temp_.path.c_str());
@@ -371,8 +373,12 @@ void SafeSave::Release() {
 OSErr SafeSave::Begin(FileRef& refNum) {
   refNum = kNoFile;
   if (target_.empty()) return fnfErr;
-  // Saving through a link saves the file it points to and keeps the link.
   struct stat st;
+  if (existing_ == ExistingFile::kRefuse) {
+    if (lstat(target_.path.c_str(), &st) == 0) return dupFNErr;
+    if (errno != ENOENT) return LastError();
+  }
+  // Saving through a link saves the file it points to and keeps the link.
   if (lstat(target_.path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
     char* real = realpath(target_.path.c_str(), nullptr);
     if (real) {
@@ -444,7 +450,12 @@ OSErr SafeSave::Begin(FileRef& refNum) {
 OSErr SafeSave::Commit(bool durable) {
   if (temp_.empty()) return fnfErr;
   if (gFaultsOn && gFaults.renameErrno != 0) return ErrnoToOSErr(gFaults.renameErrno);
-  if (rename(temp_.path.c_str(), target_.path.c_str()) != 0) return LastError();
+  if (existing_ == ExistingFile::kRefuse) {
+    const OSErr err = CommitNewName();
+    if (err != noErr) return err;
+  } else if (rename(temp_.path.c_str(), target_.path.c_str()) != 0) {
+    return LastError();
+  }
   committed_ = true;
   Release();
   if (gFlushToDisk && durable) {
@@ -454,5 +465,23 @@ OSErr SafeSave::Commit(bool durable) {
       close(dir);
     }
   }
+  return noErr;
+}
+
+// A file that came under the name meanwhile stays: the rename refuses to replace it, or,
+// where the file system cannot refuse, a link to the new name does.
+OSErr SafeSave::CommitNewName() {
+  int result = 0;
+  if (gFaultsOn && gFaults.noReplaceRenameErrno != 0) {
+    errno = gFaults.noReplaceRenameErrno;
+    result = -1;
+  } else {
+    result = renameat2(AT_FDCWD, temp_.path.c_str(), AT_FDCWD, target_.path.c_str(),
+                       RENAME_NOREPLACE);
+  }
+  if (result == 0) return noErr;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return LastError();
+  if (link(temp_.path.c_str(), target_.path.c_str()) != 0) return LastError();
+  unlink(temp_.path.c_str());
   return noErr;
 }

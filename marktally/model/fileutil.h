@@ -83,9 +83,12 @@ bool FlushToDisk();
 // object unless Commit moved it into place. It is named ".~<name>.<6 hex digits>" and
 // held under an flock until then, so that the next save can tell the leftovers of a save
 // that was killed (nobody holds them: removed) from a save running at the same moment.
+// kRefuse: a file of the target's name, there before Begin or come meanwhile, is never
+// replaced; Begin or Commit answers dupFNErr and the temporary goes.
+enum class ExistingFile { kReplace, kRefuse };
 class SafeSave {
  public:
-  explicit SafeSave(const FileSpec& target);
+  explicit SafeSave(const FileSpec& target, ExistingFile existing = ExistingFile::kReplace);
   ~SafeSave();
   SafeSave(const SafeSave&) = delete;
   SafeSave& operator=(const SafeSave&) = delete;
@@ -101,7 +104,10 @@ class SafeSave {
  private:
   void Release();
 
+  OSErr CommitNewName();
+
   FileSpec target_;
+  ExistingFile existing_;
   FileSpec temp_;
   int lock_ = -1;  // our own descriptor of the temporary, holding its flock
   bool committed_ = false;
@@ -121,5 +127,7 @@ struct FileFaults {
   int createErrno = 0;        // creating a file fails so
   int flushErrno = 0;
   int renameErrno = 0;
+  int noReplaceRenameErrno = 0;  // a rename that must not replace fails so (EINVAL: the
+                                 // file system cannot do one)
 };
 void SetFileFaultsForTesting(const FileFaults* faults);  // null: none

@@ -13,6 +13,10 @@ bool Ends(unsigned char c) { return c == '\r' || c == '\n'; }
 ItemReader::ItemReader(DecodedText text, uint16_t itemFormat)
     : format(itemFormat), data(std::move(text.text)), unconverted(std::move(text.unconverted)) {}
 
+void NoteRow(std::vector<int>& rows, int row) {
+  if (rows.empty() || rows.back() != row) rows.push_back(row);
+}
+
 void NextChar(ItemReader& r) {
   if (r.position >= r.data.size()) {
     r.eof = true;
@@ -22,8 +26,7 @@ void NextChar(ItemReader& r) {
   if (r.nextUnconverted < r.unconverted.size() &&
       r.unconverted[r.nextUnconverted] == r.position) {
     r.nextUnconverted++;
-    auto& rows = r.unconvertedRows;
-    if (rows.empty() || rows.back() != r.row) rows.push_back(r.row);
+    NoteRow(r.unconvertedRows, r.row);
   }
   r.ch = static_cast<unsigned char>(r.data[r.position++]);
 }
@@ -37,14 +40,19 @@ void NextItem(ItemReader& r, Str255& item) {
 
 namespace {
 
+void AddChar(ItemReader& r, Str255& item, unsigned char c) {
+  if (item.length() < 255)
+    item[++item[0]] = c;
+  else
+    NoteRow(r.longItemRows, r.row);
+}
+
 // Adds the current character and the ones after it to the item up to the first that
 // stops it, as NextChar would give them one by one; runs without a replaced character
 // are copied at once.
 template <typename Stops>
 void TakeRun(ItemReader& r, Str255& item, Stops stops) {
-  auto add = [&item](unsigned char c) {
-    if (item.length() < 255) item[++item[0]] = c;
-  };
+  auto add = [&r, &item](unsigned char c) { AddChar(r, item, c); };
   while (!r.eof && !stops(r.ch)) {
     add(r.ch);
     const size_t limit = r.nextUnconverted < r.unconverted.size()
@@ -94,19 +102,12 @@ bool ClosingQuoteFollows(ItemReader& r) {
   return false;
 }
 
-void NoteUnclosedQuote(ItemReader& r) {
-  auto& rows = r.unclosedQuoteRows;
-  if (rows.empty() || rows.back() != r.row) rows.push_back(r.row);
-}
-
 }  // namespace
 
 void NextCSVItem(ItemReader& r, Str255& item) {
   item.clear();
   r.delimited = false;
-  auto add = [&item](unsigned char c) {
-    if (item.length() < 255) item[++item[0]] = c;
-  };
+  auto add = [&r, &item](unsigned char c) { AddChar(r, item, c); };
   while (r.ch == ' ' && !r.eof) NextChar(r);
   if (r.eof || Ends(r.ch)) return;
   if (r.ch == '"') {
@@ -115,7 +116,7 @@ void NextCSVItem(ItemReader& r, Str255& item) {
     NextChar(r);
     while (true) {
       if (r.eof || (Ends(r.ch) && !ClosingQuoteFollows(r))) {
-        NoteUnclosedQuote(r);
+        NoteRow(r.unclosedQuoteRows, r.row);
         return;
       }
       if (r.ch == '"') {

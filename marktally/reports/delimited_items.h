@@ -1,6 +1,7 @@
 // A class's text file split into rows of items, tab-delimited (format 1) or comma-separated
 // with double-quoted items (format 2), one character at a time as the import asks for
-// them. The reader notes the rows that held a replaced character or a quote never closed.
+// them. The reader notes the rows that held a replaced character, a quote never closed or
+// an item longer than an item holds.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,11 @@ struct ItemReader {
   bool delimited = false;   // the last item ended at a delimiter: another item follows
   std::vector<int> unconvertedRows;    // rows that held a replaced character
   std::vector<int> unclosedQuoteRows;  // rows where a quoted item ran to the row's end
+  std::vector<int> longItemRows;       // rows with an item past 255 bytes, its rest dropped
 };
+
+// Adds the row to a list of noted rows once.
+void NoteRow(std::vector<int>& rows, int row);
 
 // Makes the next character of the text the current one; past the end, CR.
 void NextChar(ItemReader& reader);

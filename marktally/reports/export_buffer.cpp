@@ -159,10 +159,11 @@ bool AppendBytesToBuffer(const FileSpec& spec, FileRef& refNum, WriteBuffer& buf
   return true;
 }
 
-bool WriteFileWhole(const FileSpec& target, const FileWriter& write, bool durable) {
+bool WriteFileWhole(const FileSpec& target, const FileWriter& write, bool durable,
+                    ExistingFile existing) {
   Str255 name{};
   GetFileName(target, name);
-  SafeSave save(target);
+  SafeSave save(target, existing);
   FileRef ref = kNoFile;
   OSErr err = save.Begin(ref);
   if (err != noErr) {

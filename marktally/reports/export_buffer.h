@@ -84,8 +84,10 @@ using FileWriter =
 // (SafeSave): a kill, a full disk or a failed write leaves the old file, or none, never a
 // part of one. Every failure is reported with the target's name. Durable sends the data
 // to the disk before the rename; the pages of a site skip that, as 250 pages would wait on
-// the disk 250 times and a page is cheaply written again.
-bool WriteFileWhole(const FileSpec& target, const FileWriter& write, bool durable = true);
+// the disk 250 times and a page is cheaply written again. With ExistingFile::kRefuse a
+// file of the target's name is never replaced: it is reported as a name in use.
+bool WriteFileWhole(const FileSpec& target, const FileWriter& write, bool durable = true,
+                    ExistingFile existing = ExistingFile::kReplace);
 
 // One data item in the quoting of gExportFormat (without the delimiter). Format 1 turns
 // a tab, CR or LF inside the item into a blank, so that it can never split a row or

@@ -29,3 +29,15 @@ inline bool FrameworkAvailable() {
 // null restores the program's own. The next FrameworkEntries looks again.
 void SetFrameworkNamesForTesting(const char* library, const char* addFileName,
                                  const char* sendFilesName);
+
+// Where the framework sends an upload, read from its settings file by its own rule (it
+// reads the file once, at its first call, and offers no way to ask): the first
+// vexo/vexo.ini in $XDG_CONFIG_HOME (else ~/.config), in the first absolute folder of
+// $XDG_CONFIG_DIRS (else /etc/xdg), or in /etc; of its [vexo] section, uploadurl, else
+// urlprefix + "/AdminDataUpload.page", else its built-in address, which never resolves.
+struct FrameworkUploadAddress {
+  std::string address;
+  bool builtIn = false;  // nothing sets one: the upload could never connect
+  std::string userFile;  // the teacher's own settings file, read before the others
+};
+FrameworkUploadAddress FrameworkUploadAddressNow();

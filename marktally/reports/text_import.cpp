@@ -54,17 +54,26 @@ void ClearImportState() {
   gImportReport = ImportReport{};
 }
 
-void Cut(ConstStringPtr item, int capacity, Str255& out) {
+// The item cut to a field's capacity; true when that cut something off, which the import
+// names in its closing alerts.
+bool Cut(ConstStringPtr item, int capacity, Str255& out) {
   out.set(item);
-  if (out.length() > capacity) out[0] = static_cast<unsigned char>(capacity);
+  if (out.length() <= capacity) return false;
+  out[0] = static_cast<unsigned char>(capacity);
+  return true;
 }
 
-// Cut to the capacity, then blanks stripped at both ends.
-void CutStripped(ConstStringPtr item, int capacity, Str255& out) {
-  Str255 cut{};
-  Cut(item, capacity, cut);
+// Blanks stripped at both ends, then cut to the capacity: padding is never what is kept
+// in place of the text.
+bool CutStripped(ConstStringPtr item, int capacity, Str255& out) {
+  Str255 stripped{}, cut{};
+  StripBlanks(item, stripped);
+  const bool wasCut = Cut(stripped, capacity, cut);
   StripBlanks(cut, out);
+  return wasCut;
 }
+
+void NoteCut(int row) { NoteRow(gImportReport.cutRows, row); }
 
 // The texts the export writes for the scores of older documents, which typing cannot
 // make where the class has no special score of that name; without them such a score
@@ -198,16 +207,16 @@ void ReadHeaderRows(ItemReader& r, Columns& columns) {
     });
   }
   if (gImportAssignments && !r.eof) {
-    HeaderRow(r, columns, [t](int c, const Str255& item) {
+    HeaderRow(r, columns, [t, &r](int c, const Str255& item) {
       Str255 name{};
-      CutStripped(item, Str47::kCapacity, name);
+      if (CutStripped(item, Str47::kCapacity, name)) NoteCut(r.row);
       gAssignments[t][c].name.set(name);
     });
   }
   if (gImportCategories && !r.eof) {
-    HeaderRow(r, columns, [t](int c, const Str255& item) {
+    HeaderRow(r, columns, [t, &r](int c, const Str255& item) {
       Str255 name{};
-      Cut(item, Str21::kCapacity, name);
+      if (Cut(item, Str21::kCapacity, name)) NoteCut(r.row);
       int16_t category = -1;
       WhichCategory(name, category);
       if (category < 0 || category >= kMaxCategories) AddCategory(name, category);
@@ -519,7 +528,7 @@ class ImportRun {
       if (students_ && row_.Blank()) continue;
       const int16_t slot = students_ ? StudentOfRow(number) : NextListedStudent(number);
       if (slot == kStop) break;
-      if (slot >= 0) ReadStudentItems(slot);
+      if (slot >= 0) ReadStudentItems(number, slot);
     }
   }
 
@@ -528,6 +537,10 @@ class ImportRun {
         columns_.used >= columns_.first ? columns_.used - columns_.first + 1 : 0;
     gImportReport.unconvertedRows = reader_.unconvertedRows;
     gImportReport.unclosedQuoteRows = reader_.unclosedQuoteRows;
+    std::vector<int>& cut = gImportReport.cutRows;
+    cut.insert(cut.end(), reader_.longItemRows.begin(), reader_.longItemRows.end());
+    std::sort(cut.begin(), cut.end());
+    cut.erase(std::unique(cut.begin(), cut.end()), cut.end());
     // One recomputation for the whole file: a full class would otherwise recompute every
     // grade once per row.
     FlushAll();
@@ -541,8 +554,8 @@ class ImportRun {
   // The ID and name items (and a roster's first name) find the student or add one.
   int16_t StudentOfRow(int number) {
     Str255 id{}, name{};
-    if (gImportIDs) CutStripped(row_.Next(), Str15::kCapacity, id);
-    if (gImportNames) CutStripped(row_.Next(), Str31::kCapacity, name);
+    if (gImportIDs && CutStripped(row_.Next(), Str15::kCapacity, id)) NoteCut(number);
+    if (gImportNames && CutStripped(row_.Next(), Str31::kCapacity, name)) NoteCut(number);
     if (rosterForm_) ReadFirstName(number, name);
     const int16_t slot = index_.Find(id, name);
     if (slot >= 0) {
@@ -562,16 +575,16 @@ class ImportRun {
   }
 
   // In the roster form the item after the name is a first name, joined to the name, unless
-  // the e-mail option reads it or it holds a digit (the export's percent), which is never
-  // a name and is named in the closing alerts.
+  // the e-mail option reads it or it is the export's percent (a digit, or "--" for none),
+  // which is never a name and is named in the closing alerts.
   void ReadFirstName(int number, Str255& name) {
     if (gImportEmails && AddressesComeNext()) return;
-    if (HoldsDigit(row_.Peek())) {
+    if (IsPercent(row_.Peek())) {
       gImportReport.notFirstNameRows.push_back(number);
       row_.Next();
       return;
     }
-    JoinFirstName(row_.Next(), name);
+    if (JoinFirstName(row_.Next(), name)) NoteCut(number);
   }
 
   // The e-mail option reads two items after the first name. Where the next item is an
@@ -587,23 +600,28 @@ class ImportRun {
            !mayBeAddresses(row_.Peek(2));
   }
 
-  static bool HoldsDigit(ConstStringPtr item) {
+  static bool IsPercent(ConstStringPtr item) {
     for (int i = 1; i <= item[0]; i++)
       if (item[i] >= '0' && item[i] <= '9') return true;
-    return false;
+    Str255 stripped{};
+    StripBlanks(item, stripped);
+    return stripped.str() == "--";
   }
 
-  static void JoinFirstName(ConstStringPtr item, Str255& name) {
+  // True when the name that results had to be cut to fit.
+  static bool JoinFirstName(ConstStringPtr item, Str255& name) {
     Str255 firstName{};
-    CutStripped(item, Str31::kCapacity, firstName);
-    if (firstName.empty()) return;
+    const bool cut = CutStripped(item, Str31::kCapacity, firstName);
+    if (firstName.empty()) return cut;
     if (name.empty()) {
       name = firstName;
-      return;
+      return cut;
     }
     AppendC(name, ", ");
     Append(name, firstName);
-    if (name.length() > Str31::kCapacity) name[0] = Str31::kCapacity;
+    if (name.length() <= Str31::kCapacity) return cut;
+    name[0] = Str31::kCapacity;
+    return true;
   }
 
   int16_t AddStudent(const Str255& id, const Str255& name) {
@@ -628,10 +646,10 @@ class ImportRun {
   }
 
   // The rest of the row, in the order the export writes it.
-  void ReadStudentItems(int16_t slot) {
+  void ReadStudentItems(int number, int16_t slot) {
     if (gImportComments) {
       Str255 comment{};
-      Cut(row_.Next(), 254, comment);
+      if (Cut(row_.Next(), 254, comment)) NoteCut(number);
       gComments[slot][Term()].set(comment);
     }
     if (gImportEmails) ReadAddresses(row_, slot);
@@ -732,10 +750,14 @@ void ShowImportErrors() {
     Caution("Students without names",
             "Rows that give no student name were not imported, since every student needs a "
             "name (rows " + RowList(report.namelessRows) + ").");
+  if (!report.cutRows.empty())
+    Caution("Items shortened",
+            "Some items are longer than a class keeps, so only their beginning was imported "
+            "(rows " + RowList(report.cutRows) + "). Check those rows.");
   if (!report.notFirstNameRows.empty())
     Caution("Items not imported",
-            "An item after a name holds a digit, so it was not taken for a first name and was "
-            "not imported (rows " + RowList(report.notFirstNameRows) + "). Check those rows.");
+            "An item after a name is a percent or holds a digit, so it was not taken for a "
+            "first name and was not imported (rows " + RowList(report.notFirstNameRows) + "). Check those rows.");
   const std::string counts =
       Count(report.students, "new student", "new students") + ", " +
       Count(report.matched, "student updated", "students updated") + ", " +

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <zlib.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +44,9 @@ extern char** environ;
 namespace {
 
 std::function<void()> gWaitHook;
-Str15 gSchoolSpeakPassword{};
+Str255 gSchoolSpeakPassword{};
 int gToolTimeoutSeconds = 0;
+std::string gToolFolder;  // "": the running program's
 constexpr int kToolTimeoutSeconds = 600;
 
 bool AppendEscaped(const FileSpec& spec, FileRef& ref, WriteBuffer& buffer, const char* open,
@@ -54,15 +56,10 @@ bool AppendEscaped(const FileSpec& spec, FileRef& ref, WriteBuffer& buffer, cons
          AppendCToBuffer(spec, ref, buffer, close);
 }
 
-void ReportFileError(const FileSpec& spec, OSErr err) {
-  Str255 name{};
-  GetFileName(spec, name);
-  HandleError(name, err);
-}
-
 // ---- The upload tool ----------------------------------------------------------------
 
 struct ToolOutcome {
+  std::string missingJar;  // the tool's path, when it is not there (nothing was started)
   int startError = 0;  // errno of a tool that never ran
   bool timedOut = false;
   int waitStatus = 0;  // as waitpid gives it
@@ -112,7 +109,11 @@ ToolOutcome RunTool(const std::vector<std::string>& arguments, int limitSeconds)
 // The outcome as the teacher reads it; never the command line, which holds the password.
 bool ReportToolOutcome(const ToolOutcome& outcome, const char* title, int limitSeconds) {
   std::string text;
-  if (outcome.startError == ENOENT) {
+  if (!outcome.missingJar.empty()) {
+    text = "The SchoolSpeak upload tool could not be started because UploadTool.jar was not "
+           "found. It must be in the folder of the marktally program: " +
+           Utf8ToMacRoman(FolderOf(outcome.missingJar));
+  } else if (outcome.startError == ENOENT) {
     text = "The SchoolSpeak upload tool could not be started because Java was not found. "
            "Install a Java runtime so that the command java can be run.";
   } else if (outcome.startError != 0) {
@@ -140,10 +141,16 @@ bool RunSchoolSpeakTool(std::vector<std::string> arguments, const char* title) {
   ForgetSchoolSpeakPassword();
   const int limit = gToolTimeoutSeconds > 0 ? gToolTimeoutSeconds : kToolTimeoutSeconds;
   ToolOutcome outcome;
-  RunWithProgress(PStr("to SchoolSpeak"), [&arguments, &outcome, limit] {
-    outcome = RunTool(arguments, limit);
-    return 0;
-  });
+  // Java would start without it and end with a number that names no cause.
+  struct stat jar {};
+  if (stat(UploadToolPath().c_str(), &jar) != 0 || !S_ISREG(jar.st_mode)) {
+    outcome.missingJar = UploadToolPath();
+  } else {
+    RunWithProgress(PStr("to SchoolSpeak"), [&arguments, &outcome, limit] {
+      outcome = RunTool(arguments, limit);
+      return 0;
+    });
+  }
   for (std::string& a : arguments) std::fill(a.begin(), a.end(), '\0');
   return ReportToolOutcome(outcome, title, limit);
 }
@@ -185,35 +192,27 @@ bool ExportClassLorvex(FileSpec& spec) {
   // The clock's seconds as an unsigned number: they passed 2^31 in 1972.
   spec.path = FolderOf(gFileSpec.path) + "/" + std::to_string(GetDateTime());
   gShowStudentName = 0;
-  // A name that exists already (two exports in one second) is refused, never replaced.
-  OSErr err = FSCreate(spec);
-  FileRef ref = kNoFile;
-  if (err == noErr) err = FSOpen(spec, kReadWritePermission, ref);
-  if (err != noErr) {
-    ReportFileError(spec, err);
-    return false;
-  }
-  BeginExportProgress(gClass.subject, false);
-  WriteBuffer buffer{};
-  bool ok = AppendCToBuffer(spec, ref, buffer, "<uploadfile>\r<format>es_rpt_01</format>\r\r");
-  for (int16_t s = 0; ok && s < kMaxStudents && !gStudents[s].name.empty(); s++) {
-    if (gStudents[s].id.empty()) continue;
-    StepExportProgress(gStudents[s].name);
-    ok = ExportLorvexHeader(spec, ref, buffer, s) &&
-         ExportStudentReportBody(spec, ref, buffer, s) &&
-         ExportLorvexFooter(spec, ref, buffer);
-  }
-  ok = ok && AppendCToBuffer(spec, ref, buffer, "</uploadfile>\r") &&
-       FlushBuffer(spec, ref, buffer);
-  if (ok) {
-    // The buffer's failures closed the file and were reported; these are the last two.
-    err = FlushFile(ref);
-    const OSErr closed = FSClose(ref);
-    if (err == noErr) err = closed;
-    if (err != noErr) ReportFileError(spec, err);
-    ok = err == noErr;
-  }
-  EndExportProgress(false);
+  bool shown = false;
+  // Written beside its place and put there whole, so a failed write leaves nothing; a
+  // name that exists already (two exports in one second) is refused, never replaced.
+  const bool ok = WriteFileWhole(
+      spec,
+      [&shown](const FileSpec& file, FileRef& ref, WriteBuffer& buffer) {
+        BeginExportProgress(gClass.subject, false);
+        shown = true;
+        bool written =
+            AppendCToBuffer(file, ref, buffer, "<uploadfile>\r<format>es_rpt_01</format>\r\r");
+        for (int16_t s = 0; written && s < kMaxStudents && !gStudents[s].name.empty(); s++) {
+          if (gStudents[s].id.empty()) continue;
+          StepExportProgress(gStudents[s].name);
+          written = ExportLorvexHeader(file, ref, buffer, s) &&
+                    ExportStudentReportBody(file, ref, buffer, s) &&
+                    ExportLorvexFooter(file, ref, buffer);
+        }
+        return written && AppendCToBuffer(file, ref, buffer, "</uploadfile>\r");
+      },
+      true, ExistingFile::kRefuse);
+  if (shown) EndExportProgress(false);
   return ok;
 }
 
@@ -531,6 +530,23 @@ LorvexOutcome LorvexUploadOutcome(int status, const std::string& message) {
   return out;
 }
 
+bool LorvexAddressIsSet() {
+  const FrameworkUploadAddress where = FrameworkUploadAddressNow();
+  if (!where.builtIn) return true;
+  std::string file = where.userFile;
+  const char* home = std::getenv("HOME");
+  const std::string folder = home && home[0] == '/' ? std::string(home) + "/" : "";
+  if (!folder.empty() && file.compare(0, folder.size(), folder) == 0)
+    file = "~/" + file.substr(folder.size());
+  InitCursor();
+  Alert(kStopAlert, "Unable to export to Lorvex",
+        "No address of the Lorvex service is set, so nothing was written or sent. Ask your "
+        "school for the address, then add the lines [vexo] and urlprefix= followed by the "
+        "address to this file:\r" +
+            Utf8ToMacRoman(file));
+  return false;
+}
+
 bool SendToLorvex(const char* format, const FileSpec& spec) {
   const FrameworkEntryPoints framework = FrameworkEntries();
   if (!framework.addFile || !framework.sendFiles) return false;
@@ -566,6 +582,7 @@ bool SendToLorvex(const char* format, const FileSpec& spec) {
 // ---- SchoolSpeak ---------------------------------------------------------------------
 
 std::string UploadToolPath() {
+  if (!gToolFolder.empty()) return gToolFolder + "/UploadTool.jar";
   char self[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   const std::string program = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
@@ -631,3 +648,5 @@ int RunWithProgress(ConstStringPtr text, const std::function<int()>& work,
 void SetUploadWaitHookForTesting(std::function<void()> hook) { gWaitHook = std::move(hook); }
 
 void SetUploadToolTimeoutForTesting(int seconds) { gToolTimeoutSeconds = seconds; }
+
+void SetUploadToolFolderForTesting(const std::string& folder) { gToolFolder = folder; }

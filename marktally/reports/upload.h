@@ -23,6 +23,9 @@ bool ExportClassLorvex(FileSpec& spec);
 bool ExportLorvexHeader(const FileSpec& spec, FileRef& refNum, WriteBuffer& buffer,
                         int16_t student);
 bool ExportLorvexFooter(const FileSpec& spec, FileRef& refNum, WriteBuffer& buffer);
+// False, once the teacher has been told where to set it, when no address of the service
+// is set: the framework would upload to its built-in address, which never connects.
+bool LorvexAddressIsSet();
 // Hands the file to the framework as the format and tells the teacher what came of it
 // when it was not a plain success. True when the file was uploaded (also when its result
 // page could not be opened); false at once when the framework is missing.
@@ -66,3 +69,5 @@ int RunWithProgress(ConstStringPtr text, const std::function<int()>& work,
 // tool's time limit in seconds (0: the program's own, ten minutes).
 void SetUploadWaitHookForTesting(std::function<void()> hook);
 void SetUploadToolTimeoutForTesting(int seconds);
+// The folder looked in for UploadTool.jar ("": the running program's).
+void SetUploadToolFolderForTesting(const std::string& folder);

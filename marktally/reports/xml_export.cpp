@@ -1,5 +1,6 @@
 #include "marktally/reports/xml_export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,33 @@
 #include "marktally/reports/text_export.h"
 
 uint8_t gUpdateLastReport = 0;
+
+namespace {
+
+Str255 gLongTeacherID{};
+
+template <int N>
+void Wipe(Str<N>& text) {
+  std::fill(std::begin(text.bytes), std::end(text.bytes), 0);
+}
+
+}  // namespace
+
+void SetTypedTeacherID(ConstStringPtr id) {
+  Wipe(gLongTeacherID);
+  Wipe(gExportData.teacherID);
+  if (id[0] <= decltype(gExportData.teacherID)::kCapacity)
+    gExportData.teacherID.set(id);
+  else
+    gLongTeacherID.set(id);
+}
+
+void TeacherIDToSend(Str255& id) {
+  if (gExportData.teacherID.empty())
+    id.set(gLongTeacherID);
+  else
+    id.set(gExportData.teacherID);
+}
 
 // Only the path is the service's; the host is a placeholder that never resolves, as the
 // Lorvex default is.
@@ -201,7 +229,10 @@ bool ExportBasmatiHeader(const FileSpec& file, FileRef& ref, WriteBuffer& buffer
   o.Element("CC", gExportData.classCode).Element("SN", gExportData.section);
   o.Element("CNAME", gClass.subject).Element("MISC1", gExportData.account);
   o.Element("MISC2", none).Element("MISC3", none).Element("PER", none);
-  o.Element("TID", gExportData.teacherID).Element("TNAME", gClass.teacher);
+  Str255 teacherID{};
+  TeacherIDToSend(teacherID);
+  o.Element("TID", teacherID).Element("TNAME", gClass.teacher);
+  Wipe(teacherID);
   o.Element("TERM", gTermNames[T()]);
   o.Text("<CLTEXT> ").Xml(gHeader[T()]).Text(" ").Xml(gFooter[T()]).Text(" </CLTEXT>\r");
   return o.Text("</CLASS>\r").ok();

@@ -19,6 +19,12 @@ bool ExportClassSchoolCtr(const FileSpec& file);
 // ".xml"), creates and writes it, and leaves its name in file whatever happens. True only
 // when the file was written whole: the upload must not send a file that failed.
 bool ExportClassSchoolSpeak(FileSpec& file);
+// The teacher ID typed in the Basmati or SchoolFusion dialog: the class keeps one that
+// fits its 15 bytes, a longer one is held in memory only (never saved) and sent whole.
+void SetTypedTeacherID(ConstStringPtr id);
+// The teacher ID the Basmati file sends: the class's (typed, or read from an older class
+// file), else the one held in memory.
+void TeacherIDToSend(Str255& id);
 // Set by the SchoolSpeak upload dialog: the upload replaces the last report sent. The
 // box is unchecked at every showing, so it never carries over to the next upload.
 extern uint8_t gUpdateLastReport;

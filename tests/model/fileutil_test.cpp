@@ -308,6 +308,51 @@ TEST_F(FileUtilTest, SafeSaveReplacesOnlyOnCommit) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the document keeps its permissions
 }
 
+// A file that must not replace one of its name (an export named by the clock): refused
+// when the name is taken before the save begins or while it writes, leaving the other
+// file as it is and no temporary; the same where the file system cannot refuse a rename.
+TEST_F(FileUtilTest, SafeSaveOfANewNameNeverReplacesAFileOfThatName) {
+  for (const bool renameRefuses : {true, false}) {
+    SCOPED_TRACE(renameRefuses ? "rename refuses" : "link, then unlink");
+    FileFaults faults;
+    faults.noReplaceRenameErrno = renameRefuses ? 0 : EINVAL;
+    SetFileFaultsForTesting(&faults);
+    const std::string target = Path("3870000000");
+    auto write = [this](SafeSave& save, FileRef& ref) {
+      ASSERT_EQ(save.Begin(ref), noErr);
+      int32_t count = 3;
+      ASSERT_EQ(FSWrite(ref, count, "new"), noErr);
+      FSClose(ref);
+    };
+    {
+      SafeSave save(FileSpec{target}, ExistingFile::kRefuse);
+      FileRef ref;
+      write(save, ref);
+      EXPECT_FALSE(fs::exists(target));
+      ASSERT_EQ(save.Commit(), noErr);
+    }
+    EXPECT_EQ(Content(target), "new");
+    EXPECT_EQ(FilesInDir(), 1u);
+    {
+      SafeSave save(FileSpec{target}, ExistingFile::kRefuse);
+      FileRef ref;
+      EXPECT_EQ(save.Begin(ref), dupFNErr);
+      EXPECT_EQ(ref, kNoFile);
+    }
+    fs::remove(target);
+    {
+      SafeSave save(FileSpec{target}, ExistingFile::kRefuse);
+      FileRef ref;
+      write(save, ref);
+      MakeFile(target, "first");  // another export of the same second
+      EXPECT_EQ(save.Commit(), dupFNErr);
+    }
+    EXPECT_EQ(Content(target), "first");
+    EXPECT_EQ(FilesInDir(), 1u);
+    fs::remove(target);
+  }
+}
+
 // A save killed half-way leaves its temporary behind; the next save of the same document
 // removes what nobody holds, and never a temporary another running save holds.
 TEST_F(FileUtilTest, SavesRemoveTheTemporariesOfKilledSavesOnly) {

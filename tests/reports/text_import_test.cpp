@@ -3,6 +3,7 @@
 // spreadsheets write them, and a class exported and imported again into a new class.
 #include <algorithm>
 
+#include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/grading.h"
 #include "marktally/model/operations.h"
@@ -263,26 +264,30 @@ TEST_F(TextImportTest, ARosterJoinsEveryFirstNameAndDropsNoItemInSilence) {
     const char* name;
     const char* recipients;
     const char* blindCopies;
-    bool notImported;  // the item after the name said so in an alert
+    const char* caution;  // the alert before the closing one, if any
   };
   const Case cases[] = {
-      {"a first name that is a letter grade", 1, 0, "601\tLee\tA", "Lee, A", "", "", false},
+      {"a first name that is a letter grade", 1, 0, "601\tLee\tA", "Lee, A", "", "", nullptr},
       {"a name that holds a comma", 2, 0, "\"Q1\",\"Smith, \"\"Al\"\"\",x", "Smith, \"Al\", x",
-       "", "", false},
-      {"both at once", 2, 0, "7,\"Ng, Al\",B+", "Ng, Al, B+", "", "", false},
-      {"an ordinary first name", 1, 0, "8\tCole\tJoe", "Cole, Joe", "", "", false},
-      {"cut to the name's size", 1, 0, "9\tWashington-Carverson\tAlexandria",
-       "Washington-Carverson, Alexandri", "", "", false},
-      {"a percent is never a first name", 1, 0, "603\tPark\t95.0%", "Park", "", "", true},
-      {"nor is any item with a digit", 2, 0, "604,\"Park, Su\",Grade 5", "Park, Su", "", "", true},
+       "", "", nullptr},
+      {"both at once", 2, 0, "7,\"Ng, Al\",B+", "Ng, Al, B+", "", "", nullptr},
+      {"an ordinary first name", 1, 0, "8\tCole\tJoe", "Cole, Joe", "", "", nullptr},
+      {"cut to the name's size, and said", 1, 0, "9\tWashington-Carverson\tAlexandria",
+       "Washington-Carverson, Alexandri", "", "", "Items shortened"},
+      {"a percent is never a first name", 1, 0, "603\tPark\t95.0%", "Park", "", "",
+       "Items not imported"},
+      {"nor is the export's mark for no percent", 2, 0, "605,\"Park, Su\",-- ,F", "Park, Su",
+       "", "", "Items not imported"},
+      {"nor is any item with a digit", 2, 0, "604,\"Park, Su\",Grade 5", "Park, Su", "", "",
+       "Items not imported"},
       {"an address is read as one", 2, 1, "1,\"Ng, Al\",al@x.org,mom@x.org", "Ng, Al",
-       "al@x.org", "mom@x.org", false},
+       "al@x.org", "mom@x.org", nullptr},
       {"a first name before the addresses", 2, 1, "1,\"Ng, Al\",Jr,al@x.org,mom@x.org",
-       "Ng, Al, Jr", "al@x.org", "mom@x.org", false},
+       "Ng, Al, Jr", "al@x.org", "mom@x.org", nullptr},
       {"empty addresses before the grade columns", 2, 1, "1,\"Ng, Al\",,,95.0%,A,0", "Ng, Al",
-       "", "", false},
+       "", "", nullptr},
       {"an empty first name before the addresses", 2, 1, "1,Cole,,joe@x.org,", "Cole",
-       "joe@x.org", "", false},
+       "joe@x.org", "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,15 +305,73 @@ TEST_F(TextImportTest, ARosterJoinsEveryFirstNameAndDropsNoItemInSilence) {
     ShowImportErrors();
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back().title, "Import finished");
-    if (c.notImported) {
+    if (c.caution) {
       ASSERT_EQ(alerts.size(), 2u);
-      EXPECT_EQ(alerts[0].title, "Items not imported");
-      EXPECT_EQ(alerts[0].text,
-                "An item after a name holds a digit, so it was not taken for a first name "
-                "and was not imported (rows 1). Check those rows.");
+      EXPECT_EQ(alerts[0].title, c.caution);
     } else {
       EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
     }
+  }
+}
+
+TEST_F(TextImportTest, AnItemLongerThanTheClassKeepsIsNamedNeverCutInSilence) {
+  const std::string longName(40, 'n');
+  const std::string longComment(300, 'c');
+  struct Case {
+    const char* what;
+    std::string header;  // before the student rows
+    std::string rows;
+    const char* rowList;  // the rows the alert names, or nullptr for no alert
+  };
+  const Case cases[] = {
+      {"every item fits", "", "1\tAdams, Ann\tfine\r", nullptr},
+      {"blanks around a full name are not text", "",
+       "1\t   " + std::string(31, 'a') + "   \tfine\r", nullptr},
+      {"an ID past 15 bytes", "", "1234567890123456\tAdams, Ann\t\r", "1"},
+      {"a name past 31 bytes", "", "1\tAdams, Ann\t\r2\t" + longName + "\t\r", "2"},
+      {"a comment past what a comment keeps", "", "1\tAdams, Ann\t" + longComment + "\r",
+       "1"},
+      {"an assignment name past 47 bytes", "\t\t\t" + std::string(50, 'q') + "\r",
+       "1\tAdams, Ann\t\t\r", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NewClassAt(MacDate(2026, 10, 15));
+    ResetImportOptions();
+    alerts.clear();
+    gImportIDs = gImportNames = gImportComments = 1;
+    gImportAssignments = !c.header.empty();
+    Import(c.header + c.rows);
+    ShowImportErrors();
+    const std::vector<std::string> titles = AlertTitles();
+    const auto shortened = std::find(titles.begin(), titles.end(), "Items shortened");
+    if (!c.rowList) {
+      EXPECT_EQ(shortened, titles.end());
+      continue;
+    }
+    ASSERT_NE(shortened, titles.end());
+    EXPECT_EQ(alerts[shortened - titles.begin()].text,
+              std::string("Some items are longer than a class keeps, so only their beginning "
+                          "was imported (rows ") +
+                  c.rowList + "). Check those rows.");
+  }
+}
+
+TEST_F(TextImportTest, AnItemPastWhatAnItemHoldsIsNamedInEveryFormat) {
+  const std::string huge(400, 'x');
+  for (const uint16_t format : {1, 2}) {
+    SCOPED_TRACE(format);
+    NewClassAt(MacDate(2026, 10, 15));
+    ResetImportOptions();
+    alerts.clear();
+    gImportIDs = gImportNames = gImportComments = 1;
+    gImportFormat = format;
+    const char* d = format == 1 ? "\t" : ",";
+    Import(std::string("1") + d + "Adams" + d + "ok\r2" + d + "Brown" + d + "\"" + huge +
+           "\"\r");
+    ASSERT_EQ(NumStudents(), 2);
+    EXPECT_EQ(gComments[1][CurrentTermIndex()].length(), 254);
+    EXPECT_EQ(gImportReport.cutRows, std::vector<int>{2});
   }
 }
 

@@ -2,9 +2,9 @@
 // (`smoke_document FILE.mtb [--password WORD]`), a class of its own roster for the
 // multiple-class report (`smoke_document FILE.mtb --roster FIRST COUNT SUBJECT`: students
 // "Pupil NNNN" numbered from FIRST, so that classes of different rosters add up), and
-// lists what a saved one holds (`smoke_document --dump FILE.mtb`: one line per named
-// student, "student|id|name", then one per named assignment of the current term,
-// "name|category|points").
+// lists what a saved one holds (`smoke_document --dump FILE.mtb`: the service fields,
+// "export|code|section|account", one line per named student, "student|id|name", then one
+// per named assignment of the current term, "name|category|points").
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +26,8 @@ int Dump(const char* path) {
                                 std::istreambuf_iterator<char>());
   if (!in.eof() && !in.good()) return 1;
   if (!ReadDocumentFromMemory(bytes.data(), bytes.size())) return 1;
+  std::printf("export|%s|%s|%s\n", gExportData.classCode.str().c_str(),
+              gExportData.section.str().c_str(), gExportData.account.str().c_str());
   for (int s = 0; s < kMaxStudents; s++)
     if (!gStudents[s].name.empty())
       std::printf("student|%s|%s\n", gStudents[s].id.str().c_str(),

@@ -6,10 +6,11 @@ frame's close request closes the class, a second one quits the program.
 With --desktop it runs the program under a window manager (openbox) and drives it with
 real X input (xdotool): keyboard focus after menus and dialogs, a typed character the class
 cannot store (its beep heard through XKB) and a pasted one (its alert), keys typed ahead of
-an alert, an empty attendance cell, the maximise button, the About box, the password dialog
-of a class named on the command line, where the window comes back after a restart, and
-the multiple-class report: class names typed into its file dialog, and the student pop-up
-of 500 names reached with the mouse.
+an alert, an empty attendance cell, the service dialogs' fields (a key or paste past what
+the class keeps beeps), the maximise button, the About box, the password dialog of a class
+named on the command line, where the window comes back after a restart, and the
+multiple-class report: class names typed into its file dialog, and the student pop-up of
+500 names reached with the mouse.
 Screenshots of the Help menu, of the inactive window behind the About box and of the
 maximised grid are kept in the output folder. Without openbox or xdotool the cases are
 skipped (exit code 77) with a message saying what is missing."""
@@ -357,6 +358,15 @@ class Desktop:
         x.XSendEvent(self.display.d, self.display.root, 0, mask, ctypes.byref(event))
         x.XFlush(self.display.d)
 
+    def answer_alert(self, shot, timeout=15):
+        """Waits for the program's alert, takes its picture and answers it with Return."""
+        alert = self.wait_window("Marktally", timeout)
+        time.sleep(0.8)
+        self.shot(shot)
+        self.xdo("windowactivate", "--sync", str(alert))
+        self.key("Return")
+        self.wait_gone("Marktally")
+
     def saved_when(self, path):
         info = os.stat(path)
         return (info.st_ino, info.st_mtime_ns)
@@ -543,6 +553,17 @@ def window_pixels(desk, window, top):
     return [row[3 * x:3 * (x + w)] for row in rows[top:y + h]]
 
 
+def clipboard(text):
+    """Holds the text on the clipboard until the returned process is ended."""
+    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    owner.stdin.write(text.encode("utf-8"))
+    owner.stdin.close()
+    time.sleep(0.5)
+    return owner
+
+
 def case_paste_alert(desk, document, window):
     """Pasting text with a character a class cannot store shows the alert naming it;
     Return closes it, nothing is pasted and the grid is drawn as before."""
@@ -552,23 +573,13 @@ def case_paste_alert(desk, document, window):
     names = student_lines(desk, document)
     cx, cy = desk.content(window)
     grid = window_pixels(desk, window, cy)
-    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+    owner = clipboard("Ann \u738b")
     try:
-        owner.stdin.write("Ann \u738b".encode("utf-8"))
-        owner.stdin.close()
-        time.sleep(0.5)
         desk.click(cx + 170, cy + HEADER + 2 * ROW + ROW // 2)  # the third student's name
         time.sleep(0.6)
         desk.key("End")
         desk.key("ctrl+v")
-        alert = desk.wait_window("Marktally", 10)
-        time.sleep(0.8)
-        desk.shot("marktally-paste-alert.png")
-        desk.xdo("windowactivate", "--sync", str(alert))
-        desk.key("Return")
-        desk.wait_gone("Marktally")
+        desk.answer_alert("marktally-paste-alert.png", 10)
         time.sleep(0.5)
         desk.key("Escape")  # the editor, its text untouched, closes
         time.sleep(0.8)
@@ -666,6 +677,107 @@ def case_maximise(desk, document, window):
     wait_for("the window to be restored", 10,
              lambda: abs(desk.display.geometry(window)[2] - before[2]) <= 2)
     print(f"desktop: maximised to {w}x{h} and restored to {before[2]}x{before[3]}")
+
+
+def export_command(desk, window, item):
+    """File > Export > the item (counted from Text File, 0), with the keyboard."""
+    desk.xdo("windowactivate", "--sync", str(window))
+    desk.key("alt+f")
+    time.sleep(0.6)
+    desk.key(*["Down"] * 8, "Right")  # New Class .. Export; its first item is chosen
+    time.sleep(0.4)
+    desk.key(*["Down"] * item, "Return")
+
+
+def case_service_fields(desk, document, window):
+    """A service dialog's field takes what the class keeps and no more: a key or paste one
+    past it beeps and is dropped, and what the fields showed is what is kept and sent (the
+    teacher ID whole, past what the class keeps). Save to SchoolSpeak without the upload
+    tool and a Lorvex export without a service address each say so."""
+    if not shutil.which("xclip"):
+        raise Skip("no xclip (scripts/install-deps installs it) to put text on the "
+                   "clipboard")
+    bells = BellWatch(desk.display.x)
+    owner = None
+    try:
+        if bells.base is None:
+            raise Skip("the X server has no XKB extension: its bell cannot be heard")
+        code, section = "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", "SECTION-ABCDEFG"  # 31, 15
+        account, teacher = "acct-" + "0" * 58, "teacher-id-000000000123"  # 63, 23
+        export_command(desk, window, 4)  # Basmati
+        desk.wait_window("Basmati Export")
+        time.sleep(0.8)
+        rings = bells.count()
+        desk.type(code + "5")
+        desk.key("Tab")
+        desk.type(section + "H")
+        desk.key("Tab")
+        owner = clipboard(account + "1")
+        desk.key("ctrl+v")
+        time.sleep(0.3)
+        owner.terminate()
+        owner.wait(timeout=10)
+        owner = clipboard(account)
+        desk.key("ctrl+v")
+        desk.key("Tab")
+        desk.type(teacher)
+        time.sleep(0.5)
+        desk.shot("marktally-service-fields.png")
+        heard = bells.count() - rings
+        if heard != 3:
+            raise SystemExit(f"desktop: {heard} beeps for a key, a key and a paste past "
+                             "their fields (see marktally-service-fields.png)")
+        desk.key("Return")
+        desk.wait_window("Save As")
+        time.sleep(0.8)
+        grades = os.path.join(desk.work, "service.xml")
+        desk.type(grades)
+        desk.key("Return")
+        wait_for("the Basmati file", 10, lambda: os.path.exists(grades))
+        time.sleep(0.5)
+        with open(grades, encoding="ascii") as f:
+            xml = f.read()
+        for tag, value in (("CC", code), ("SN", section), ("MISC1", account),
+                           ("TID", teacher)):
+            if f"<{tag}> {value} </{tag}>" not in xml:
+                raise SystemExit(f"desktop: the Basmati file's {tag} is not {value!r}")
+        before = desk.saved_when(document)
+        desk.key("ctrl+s")
+        desk.expect_saved(document, before, "after the Basmati dialog")
+        expected = f"export|{code}|{section}|{account}"
+        if expected not in desk.dump(document):
+            raise SystemExit("desktop: the class keeps other fields than its dialog showed")
+
+        # Save to SchoolSpeak: a 20-character password, then the tool is missing.
+        desk.xdo("windowactivate", "--sync", str(window))
+        desk.key("alt+f")
+        time.sleep(0.6)
+        desk.key(*["Down"] * 5, "Return")  # New Class .. Save to SchoolSpeak
+        desk.wait_window("Save to SchoolSpeak")
+        time.sleep(0.8)
+        rings = bells.count()
+        desk.key("Tab", "Tab")
+        desk.type("p" * 20)
+        time.sleep(0.3)
+        desk.shot("marktally-schoolspeak-password.png")
+        if bells.count() != rings:
+            raise SystemExit("desktop: a 20-character password beeped")
+        desk.key("Return")
+        desk.answer_alert("marktally-no-upload-tool.png")
+
+        # Lorvex without a service address: the alert, and no dialog after it.
+        export_command(desk, window, 2)
+        desk.answer_alert("marktally-no-lorvex-address.png")
+        time.sleep(0.8)
+        if desk.windows("Upload Settings"):
+            raise SystemExit("desktop: the Lorvex export went on without a service address")
+        print("desktop: the service fields beep past what they keep; the Basmati file and "
+              "the class hold what they showed")
+    finally:
+        if owner:
+            owner.terminate()
+            owner.wait(timeout=10)
+        bells.close()
 
 
 def case_place_after_restart(desk, document):
@@ -918,7 +1030,7 @@ def desktop_main(args):
         cases = {"menus": case_menus_then_ctrl_s, "about": case_help_and_about,
                  "refused-key": case_refused_key, "paste": case_paste_alert,
                  "typed-ahead": case_typed_ahead, "typed-behind": case_typed_behind_alert,
-                 "maximise": case_maximise}
+                 "service-fields": case_service_fields, "maximise": case_maximise}
         skipped = []
         for name, case in cases.items():
             if not args.only or name in args.only:
@@ -965,8 +1077,8 @@ def main():
                         help="only the empty attendance cell case (with --desktop)")
     parser.add_argument("--only", nargs="*", default=None,
                         help="run only these cases: menus about refused-key paste "
-                             "typed-ahead typed-behind maximise place multiple-typed "
-                             "multiple-popup")
+                             "typed-ahead typed-behind service-fields maximise place "
+                             "multiple-typed multiple-popup")
     parser.add_argument("--known-fault", default=None,
                         help="names the fix the empty cell case waits for: skip, not fail")
     args = parser.parse_args()

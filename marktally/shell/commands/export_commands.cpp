@@ -273,7 +273,8 @@ void DoExportToLorvex() {
     Alert(kStopAlert, "Unable to Export to Lorvex",
           std::string("Export to Lorvex needs the vexokit library (") + kFrameworkLibrary +
               "), which is missing or lacks its upload functions.");
-  } else if (RequireSavedClass("This class has not yet been saved. You must save it before "
+  } else if (LorvexAddressIsSet() &&
+             RequireSavedClass("This class has not yet been saved. You must save it before "
                                "exporting to Lorvex.")) {
     IDWarning("One or more students in this class do not have an ID. These students will "
               "not be exported to Lorvex.");

@@ -1,7 +1,6 @@
 #include "marktally/shell/dialogs/class_dialogs.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "marktally/model/accessors.h"
@@ -32,7 +31,7 @@ namespace {
 
 enum : DialogItemIndex { kOK = 1, kCancel = 2 };
 // Footnotes.
-enum : DialogItemIndex { kFirstFootnote = 3, kLastFootnote = 10 };
+enum : DialogItemIndex { kFirstFootnote = 3 };
 // Header and footer.
 enum : DialogItemIndex { kHeaderItem = 3, kFooterItem = 4, kCopyGlobalItem = 7 };
 // Student comments (item 1 is OK; there is no Cancel).
@@ -128,9 +127,9 @@ void DoFootnotesDialog() {
   if (!d) return;
   InitCursor();
   SetFootnotesItems();
-  static const ModalFilterUPP filter = NewModalFilterUPP(FootnotesFilter);
   ModalLoop loop;
-  loop.filter = filter;
+  for (int k = 0; k < kMaxFootnotes; k++)
+    loop.lengths.push_back({static_cast<DialogItemIndex>(kFirstFootnote + k), kFootnoteLength});
   if (!RunModal(d, loop)) return;
   SetUndoEditFootnotes();
   GetFootnotesItems();
@@ -152,32 +151,6 @@ void GetFootnotesItems() {
     StripBlanks(typed, stripped);
     gFootnoteText[k].set(stripped);  // cut to 21 bytes
   }
-}
-
-bool FootnotesFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
-  if (event->what == keyDown || event->what == autoKey) {
-    const DialogItemIndex focus = GetDialogKeyboardFocusItem(dialog);
-    TEHandle te = nullptr;
-    if (focus >= kFirstFootnote && focus <= kLastFootnote) GetTEHandle(dialog, focus, te);
-    if (te) {
-      const auto key = static_cast<unsigned char>(event->message & charCodeMask);
-      const bool command = (event->modifiers & cmdKey) != 0;
-      const int kept = TEGetLength(te) - std::abs(te->selEnd - te->selStart);
-      int added = 0;
-      if (command && (key == 'v' || key == 'V')) {
-        TEFromScrap();
-        added = TEGetScrapLength();
-      } else if (!command && key >= 0x20 && key != 0x7F) {
-        added = 1;
-      }
-      if (added > 0 && kept + added > kFootnoteLength) {
-        SysBeep(1);
-        *itemHit = 0;
-        return true;
-      }
-    }
-  }
-  return EventFilter(dialog, event, itemHit);
 }
 
 // ---- Header and footer ---------------------------------------------------------------------

@@ -17,12 +17,11 @@ constexpr int kFootnoteLength = 21;
 // A comment, header or footer holds at most this many bytes.
 constexpr int kMaxCommentLength = 254;
 
+// Keys and pastes that would take a footnote field past 21 bytes are refused with a
+// beep, so that what the teacher sees is what is stored.
 void DoFootnotesDialog();
 void SetFootnotesItems();
 void GetFootnotesItems();
-// Keys and pastes that would take a footnote field past 21 bytes are refused with a
-// beep, so that what the teacher sees is what is stored.
-bool FootnotesFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit);
 
 void DoGlobalCommentsDialog();
 void SetGlobalCommentsItems();

@@ -1,5 +1,7 @@
 #include "marktally/shell/dialogs/dialog_items.h"
 
+#include <cstdlib>
+
 #include "marktally/model/platform.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/toolbox/desktop.h"
@@ -138,11 +140,65 @@ void OpenModal(DialogRef dialog) {
   ShowDialog(dialog);
 }
 
+namespace {
+
+// The items the length filter checks: those of the innermost running loop.
+struct RunningLengths {
+  DialogRef dialog = nullptr;
+  const std::vector<ItemLength>* lengths = nullptr;
+};
+RunningLengths gRunningLengths;
+
+// The length of the item, or 0 when the running loop gives it none.
+int LengthOf(DialogRef dialog, DialogItemIndex item) {
+  if (dialog != gRunningLengths.dialog || !gRunningLengths.lengths) return 0;
+  for (const ItemLength& l : *gRunningLengths.lengths)
+    if (l.item == item) return l.length;
+  return 0;
+}
+
+}  // namespace
+
+bool LengthFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit) {
+  if (event->what == keyDown || event->what == autoKey) {
+    const DialogItemIndex focus = GetDialogKeyboardFocusItem(dialog);
+    const int length = LengthOf(dialog, focus);
+    TEHandle te = nullptr;
+    if (length > 0) GetTEHandle(dialog, focus, te);
+    if (te) {
+      const auto key = static_cast<unsigned char>(event->message & charCodeMask);
+      const bool command = (event->modifiers & cmdKey) != 0;
+      const int kept = TEGetLength(te) - std::abs(te->selEnd - te->selStart);
+      int added = 0;
+      if (command && (key == 'v' || key == 'V')) {
+        TEFromScrap();
+        added = TEGetScrapLength();
+      } else if (!command && key >= 0x20 && key != 0x7F) {
+        added = 1;
+      }
+      if (added > 0 && kept + added > length) {
+        SysBeep(1);
+        *itemHit = 0;
+        return true;
+      }
+    }
+  }
+  return EventFilter(dialog, event, itemHit);
+}
+
 bool RunModal(DialogRef dialog, const ModalLoop& loop) {
+  // A loop run from inside another checks its own items, and gives the outer one back.
+  struct Scope {
+    RunningLengths saved = gRunningLengths;
+    ~Scope() { gRunningLengths = saved; }
+  } scope;
+  gRunningLengths = RunningLengths{dialog, &loop.lengths};
+  const ModalFilterUPP filter =
+      loop.filter ? loop.filter : loop.lengths.empty() ? gEventFilter : LengthFilter;
   OpenModal(dialog);
   for (;;) {
     DialogItemIndex item = 0;
-    ModalDialog(loop.filter ? loop.filter : gEventFilter, &item);
+    ModalDialog(filter, &item);
     if (item == 1 && (!loop.valid || loop.valid())) break;
     if (item == 2 && loop.hasCancel) {
       HideDialog(dialog);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "marktally/model/types.h"
 #include "marktally/toolbox/toolbox.h"
@@ -49,6 +50,11 @@ void SetUserProc(DialogRef dialog, DialogItemIndex item, UserItemUPP proc);
 // ---- The modal loop every dialog runs --------------------------------------------------
 // Centred, in front and shown.
 void OpenModal(DialogRef dialog);
+// An edit item that takes at most length bytes.
+struct ItemLength {
+  DialogItemIndex item;
+  int length;
+};
 // The loop of a modal dialog with OK (item 1) and, when it has one, Cancel (item 2): the
 // dialog is opened, every other item hit goes to onItem, and OK is taken once valid says
 // so (at once without valid). The dialog is hidden on both ways out; true for OK.
@@ -57,8 +63,14 @@ struct ModalLoop {
   std::function<bool()> valid;
   bool hasCancel = true;
   ModalFilterUPP filter = nullptr;  // null: the program's event filter
+  // Items that take no more than what they keep: a key or a paste that would take one
+  // past its length is refused with a beep (LengthFilter), so what a field shows is what
+  // is kept. A filter of the loop's own must call LengthFilter for this.
+  std::vector<ItemLength> lengths;
 };
 bool RunModal(DialogRef dialog, const ModalLoop& loop);
+// The program's event filter behind the length check of the running loop's items.
+bool LengthFilter(DialogRef dialog, EventRecord* event, DialogItemIndex* itemHit);
 // A control item's value (a pop-up's choice, a box's state); none when the item is no
 // control.
 ControlRef ItemControl(DialogRef dialog, DialogItemIndex item);

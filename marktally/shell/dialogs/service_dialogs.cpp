@@ -4,6 +4,7 @@
 
 #include "marktally/model/tables.h"
 #include "marktally/reports/upload.h"
+#include "marktally/reports/xml_export.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"
 
@@ -11,11 +12,23 @@ namespace {
 
 enum : DialogItemIndex { kFirstField = 3 };
 
-// Which gExportData field an item shows; a password item shows nothing and stores into
-// the teacher ID field. The upload tool's password goes to the tool alone.
+// Which gExportData field an item shows; a password item shows nothing and stores the
+// teacher ID. The upload tool's password goes to the tool alone.
 enum class Field { kClassCode, kSection, kAccount, kPassword, kToolPassword };
 
 bool IsPassword(Field f) { return f == Field::kPassword || f == Field::kToolPassword; }
+
+// What the field keeps: the class file's room, or a password's, held in memory whole.
+int KeptLength(Field f) {
+  switch (f) {
+    case Field::kClassCode: return decltype(gExportData.classCode)::kCapacity;
+    case Field::kSection: return decltype(gExportData.section)::kCapacity;
+    case Field::kAccount: return decltype(gExportData.account)::kCapacity;
+    case Field::kPassword:
+    case Field::kToolPassword: break;
+  }
+  return Str255::kCapacity;
+}
 
 struct FieldItem {
   DialogItemIndex item;
@@ -42,7 +55,7 @@ void Store(DialogRef d, const FieldItem& f) {
     case Field::kClassCode: gExportData.classCode.set(text); break;
     case Field::kSection: gExportData.section.set(text); break;
     case Field::kAccount: gExportData.account.set(text); break;
-    case Field::kPassword: gExportData.teacherID.set(text); break;
+    case Field::kPassword: SetTypedTeacherID(text); break;
     case Field::kToolPassword: SetSchoolSpeakPassword(text); break;
   }
   std::fill(std::begin(text.bytes), std::end(text.bytes), 0);
@@ -57,6 +70,7 @@ bool RunServiceDialog(DialogRef d, const FieldItem (&fields)[N], DialogItemIndex
   if (updateBox) SetCheckBox(d, updateBox, 0);
   SetEditFocus(d, kFirstField);
   ModalLoop loop;
+  for (const FieldItem& f : fields) loop.lengths.push_back({f.item, KeptLength(f.field)});
   loop.onItem = [d, updateBox](DialogItemIndex item) {
     if (updateBox && item == updateBox) FlipCheckBox(d, item);
   };

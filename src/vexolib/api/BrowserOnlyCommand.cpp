@@ -1,6 +1,6 @@
 #include "vexolib/api/BrowserOnlyCommand.h"
 
-#include <boost/regex.hpp>
+#include <algorithm>
 
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/status.h"
@@ -20,6 +20,39 @@ bool isPlainHostName(const std::string& host) {
       return false;
     }
   }
+  return true;
+}
+
+// The parts of a service prefix: letters, "://", a host (no "/" or ":"), and an optional
+// ":" with digits; the rest is left over.
+struct PrefixParts {
+  std::string scheme;
+  std::string host;
+  std::string port;  // with its ":", or empty
+};
+
+bool splitPrefix(const std::string& prefix, PrefixParts& parts) {
+  std::size_t schemeEnd = 0;
+  while (schemeEnd < prefix.size() && ((prefix[schemeEnd] >= 'a' && prefix[schemeEnd] <= 'z') ||
+                                       (prefix[schemeEnd] >= 'A' && prefix[schemeEnd] <= 'Z'))) {
+    ++schemeEnd;
+  }
+  if (schemeEnd == 0 || prefix.compare(schemeEnd, 3, "://") != 0) {
+    return false;
+  }
+  const std::size_t hostStart = schemeEnd + 3;
+  const std::size_t hostEnd = std::min(prefix.find_first_of("/:", hostStart), prefix.size());
+  if (hostEnd == hostStart) {
+    return false;
+  }
+  std::size_t portEnd = hostEnd + 1;
+  while (portEnd < prefix.size() && prefix[portEnd] >= '0' && prefix[portEnd] <= '9') {
+    ++portEnd;
+  }
+  parts.scheme = prefix.substr(0, schemeEnd);
+  parts.host = prefix.substr(hostStart, hostEnd - hostStart);
+  const bool port = hostEnd < prefix.size() && prefix[hostEnd] == ':' && portEnd > hostEnd + 1;
+  parts.port = port ? prefix.substr(hostEnd, portEnd - hostEnd) : std::string();
   return true;
 }
 
@@ -49,22 +82,17 @@ BrowserOnlyCommand::~BrowserOnlyCommand() = default;
 std::string BrowserOnlyCommand::pageAddress(const std::string& pagePath,
                                             std::map<std::string, std::string> params) const {
   const std::string prefix = platform::getUrlPrefix();
-  static const boost::regex prefixForm("^([[:alpha:]]+)://([^/:]+)(\\:[[:digit:]]+)?(.*)$",
-                                       boost::regex::perl);
-  boost::smatch parts;
+  PrefixParts parts;
   // The address reaches the desktop's launcher, which opens other schemes and local files
   // just as readily: only web addresses of a plain host go out.
-  if (!boost::regex_match(prefix, parts, prefixForm) || !isPlainHostName(parts[2].str())) {
+  if (!splitPrefix(prefix, parts) || !isPlainHostName(parts.host)) {
     throw VexoException(status::generalFailure, "URL prefix formed incorrectly: '" + prefix + "'");
   }
-  const std::string scheme = strutil::toLowercase(parts[1].str());
+  const std::string scheme = strutil::toLowercase(parts.scheme);
   if (scheme != "http" && scheme != "https") {
     throw VexoException(status::generalFailure, "URL prefix formed incorrectly: '" + prefix + "'");
   }
-  std::string address = parts[1].str() + "://" + parts[2].str();
-  if (parts[3].matched) {
-    address += parts[3].str();
-  }
+  std::string address = parts.scheme + "://" + parts.host + parts.port;
   address += pagePath;
   for (const auto& pair : getAdditionalClientNameValuePairs()) {
     params.insert(pair);

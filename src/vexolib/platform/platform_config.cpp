@@ -4,8 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <boost/regex.hpp>
-
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/platform_private.h"
 #include "vexolib/platform/strutil.h"
@@ -45,13 +43,71 @@ bool parseBoolConfigOptionValue(const std::string& value) {
   return strutil::toBool(value, false);
 }
 
-// The patterns are matched against whole lines, case-insensitively, in the "C" locale so
-// that the program's locale cannot change what counts as a blank.
-boost::regex makePattern(const char* text) {
-  boost::regex pattern;
-  pattern.imbue(std::locale::classic());
-  pattern.assign(text, boost::regex::perl | boost::regex::icase);
-  return pattern;
+// Lines are read whole, their letters in either case, and blanks as the "C" locale has them,
+// so that the program's locale cannot change what counts as one.
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+std::string withoutBlanksAround(const std::string& line) {
+  std::size_t begin = 0;
+  std::size_t end = line.size();
+  while (begin < end && isBlank(line[begin])) {
+    ++begin;
+  }
+  while (end > begin && isBlank(line[end - 1])) {
+    --end;
+  }
+  return line.substr(begin, end - begin);
+}
+
+// "[vexo]" in any letter case, blanks around it.
+bool isVexoSectionHeader(const std::string& line) {
+  const std::string header = withoutBlanksAround(line);
+  return header.size() == 6 && header[0] == '[' && header[5] == ']' &&
+         strutil::hasWordIgnoringCase(header, 1, "vexo");
+}
+
+// "[", anything, "]", blanks around them.
+bool isSectionHeader(const std::string& line) {
+  const std::string header = withoutBlanksAround(line);
+  return header.size() >= 2 && header.front() == '[' && header.back() == ']';
+}
+
+// A key without blanks, "=", and the value up to the line's end, blanks around the "="
+// dropped. The key is the line's first word when an "=" follows it; otherwise that word up
+// to its last "=" past its first character.
+bool readOptionLine(const std::string& line, std::string& key, std::string& value) {
+  std::size_t start = 0;
+  while (start < line.size() && isBlank(line[start])) {
+    ++start;
+  }
+  std::size_t wordEnd = start;
+  while (wordEnd < line.size() && !isBlank(line[wordEnd])) {
+    ++wordEnd;
+  }
+  if (wordEnd == start) {
+    return false;
+  }
+  std::size_t equals = wordEnd;
+  while (equals < line.size() && isBlank(line[equals])) {
+    ++equals;
+  }
+  std::size_t keyEnd = wordEnd;
+  if (equals == line.size() || line[equals] != '=') {
+    equals = line.rfind('=', wordEnd - 1);
+    if (equals == std::string::npos || equals <= start) {
+      return false;
+    }
+    keyEnd = equals;
+  }
+  std::size_t valueStart = equals + 1;
+  while (valueStart < line.size() && isBlank(line[valueStart])) {
+    ++valueStart;
+  }
+  key = line.substr(start, keyEnd - start);
+  value = line.substr(valueStart);
+  return true;
 }
 
 bool isDirectory(const std::string& path) {
@@ -80,25 +136,22 @@ boost::optional<std::string> getAppSupportVexoIniPath(const std::string& domainF
 
 std::map<std::string, std::string> parseConfigOptionLines(
     const std::vector<std::string>& lines) {
-  static const boost::regex sectionHeader = makePattern("^\\s*\\[vexo\\]\\s*$");
-  static const boost::regex optionLine = makePattern("^\\s*(\\S+)\\s*=\\s*(.*)\\s*$");
-  static const boost::regex anyHeader = makePattern("^\\s*\\[.*\\]\\s*$");
-
   std::map<std::string, std::string> options;
   bool inSection = false;
   for (const std::string& rawLine : lines) {
     const std::string line = rawLine.substr(0, rawLine.find_first_of("\r\n"));
-    if (boost::regex_match(line, sectionHeader)) {
+    if (isVexoSectionHeader(line)) {
       inSection = true;
       continue;
     }
     if (!inSection) {
       continue;
     }
-    boost::smatch match;
-    if (boost::regex_match(line, match, optionLine)) {
-      options[strutil::toLowercase(match[1].str())] = match[2].str();
-    } else if (boost::regex_match(line, anyHeader)) {
+    std::string key;
+    std::string value;
+    if (readOptionLine(line, key, value)) {
+      options[strutil::toLowercase(key)] = value;
+    } else if (isSectionHeader(line)) {
       inSection = false;
     }
   }

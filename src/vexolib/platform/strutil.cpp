@@ -3,7 +3,6 @@
 #include <array>
 
 #include <boost/lexical_cast.hpp>
-#include <boost/regex.hpp>
 
 #include "vexolib/platform/version.h"
 
@@ -45,6 +44,19 @@ std::string strip(const std::string& s) {
   }
   const std::string::size_type last = s.find_last_not_of(blanks);
   return s.substr(first, last - first + 1);
+}
+
+bool hasWordIgnoringCase(const std::string& text, std::size_t at, const char* word) {
+  for (std::size_t i = 0; word[i] != '\0'; ++i) {
+    if (at + i >= text.size()) {
+      return false;
+    }
+    const char c = text[at + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != word[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 char toLowercase(char c, const std::locale& loc) {
@@ -177,13 +189,20 @@ std::string calcUserAgentString(const std::string& part1, const std::string& par
 }
 
 std::map<std::string, std::string> parseNVPString(const std::string& s) {
-  // Spelled out as ASCII ranges so that the program's locale cannot widen the name class.
-  static const boost::regex pair("^([A-Za-z0-9._]+)=(.*)$");
   std::map<std::string, std::string> values;
   for (const std::string& piece : splitOnSemicolons(s)) {
-    boost::smatch match;
-    if (boost::regex_match(piece, match, pair)) {
-      values[strip(match[1].str())] = strip(match[2].str());
+    // A name of ASCII letters, digits, "." and "_" (the program's locale cannot widen it),
+    // "=", and the rest of the piece as the value.
+    std::size_t nameEnd = 0;
+    while (nameEnd < piece.size() &&
+           ((piece[nameEnd] >= 'a' && piece[nameEnd] <= 'z') ||
+            (piece[nameEnd] >= 'A' && piece[nameEnd] <= 'Z') ||
+            (piece[nameEnd] >= '0' && piece[nameEnd] <= '9') || piece[nameEnd] == '.' ||
+            piece[nameEnd] == '_')) {
+      ++nameEnd;
+    }
+    if (nameEnd > 0 && nameEnd < piece.size() && piece[nameEnd] == '=') {
+      values[strip(piece.substr(0, nameEnd))] = strip(piece.substr(nameEnd + 1));
     }
   }
   return values;

@@ -15,6 +15,9 @@ bool endsWith(const std::string& s, const std::string& suffix);
 // Drops spaces, tabs, CRs and LFs at both ends; a string of blanks only comes back unchanged.
 std::string strip(const std::string& s);
 
+// Whether text holds `word` at `at`, ASCII letters in either case; word is lower-case.
+bool hasWordIgnoringCase(const std::string& text, std::size_t at, const char* word);
+
 char toLowercase(char c, const std::locale& loc);
 // Lower-cases in the "C" locale: only 'A'-'Z' change.
 std::string toLowercase(const std::string& s);

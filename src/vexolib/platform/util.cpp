@@ -28,9 +28,9 @@ unsigned char inBuffer[bufferSize];
 unsigned char outBuffer[bufferSize];
 
 // Much larger than a stream buffer: with small reads the system calls, not the checksum,
-// set the pace. One per thread: a folder scan reads files on several.
+// set the pace. The caller's, and no larger than the files read: a thread-local one would
+// be set up (zeroed, or mapped and unmapped) with every thread of a folder scan.
 constexpr std::size_t crcBufferSize = 256 * 1024;
-thread_local unsigned char crcBuffer[crcBufferSize];
 
 const char compressFailure[] = "Error occurred while compressing data for transmission";
 
@@ -282,14 +282,18 @@ void decompressFilesIntoFile(const std::string& outputPath,
   decompressRangesIntoFile(outputPath, ranges, maxSize);
 }
 
-bool calcHandleCRC(int handle, std::uint64_t size, unsigned int& crc) {
+bool calcHandleCRC(int handle, std::uint64_t size, unsigned int& crc,
+                   std::vector<unsigned char>& buffer) {
   uLong sum = crc32(0L, Z_NULL, 0);
   while (size > 0) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, crcBufferSize));
-    if (fileio::readFull(handle, crcBuffer, want) != want) {
+    if (buffer.size() < want) {
+      buffer.resize(want);
+    }
+    if (fileio::readFull(handle, buffer.data(), want) != want) {
       return false;
     }
-    sum = crc32(sum, crcBuffer, static_cast<uInt>(want));
+    sum = crc32(sum, buffer.data(), static_cast<uInt>(want));
     size -= want;
   }
   crc = static_cast<unsigned int>(sum);
@@ -303,7 +307,8 @@ unsigned int calcFileCRC(const boost::filesystem::path& filePath) {
     throw VexoException(status::generalFailure, "Failed to open file for CRC calc.");
   }
   unsigned int crc = 0;
-  if (!calcHandleCRC(input.get(), static_cast<std::uint64_t>(info.st_size), crc)) {
+  std::vector<unsigned char> buffer;
+  if (!calcHandleCRC(input.get(), static_cast<std::uint64_t>(info.st_size), crc, buffer)) {
     throw VexoException(status::generalFailure, "I/O error.");
   }
   return crc;

@@ -44,8 +44,10 @@ void decompressFilesIntoFile(const std::string& outputPath,
 // anything that is not a regular file once links are followed.
 unsigned int calcFileCRC(const boost::filesystem::path& filePath);
 // The same of the next `size` bytes of an open file; false when fewer can be read. Traces
-// nothing, so any thread may call it.
-bool calcHandleCRC(int handle, std::uint64_t size, unsigned int& crc);
+// nothing, so any thread may call it. buffer: the caller's, kept across calls; it grows to
+// the largest file read, up to 256 KiB.
+bool calcHandleCRC(int handle, std::uint64_t size, unsigned int& crc,
+                   std::vector<unsigned char>& buffer);
 
 }  // namespace util
 }  // namespace vexo

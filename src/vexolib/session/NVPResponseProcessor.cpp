@@ -30,6 +30,15 @@ bool isNameByte(unsigned char c) {
          c == '.' || c == '_';
 }
 
+// The length of the name at the start of a line.
+std::size_t nameLength(const unsigned char* line, std::size_t length) {
+  std::size_t end = 0;
+  while (end < length && isNameByte(line[end])) {
+    ++end;
+  }
+  return end;
+}
+
 // The position of the next CR LF at or after from, or size when there is none.
 std::size_t findBodyLineEnd(const unsigned char* data, std::size_t from, std::size_t size) {
   while (from < size) {
@@ -225,10 +234,7 @@ struct MalformedLine {
 
 // The line as traces show it: a secret value masked.
 std::string shownLine(const char* line, std::size_t length) {
-  std::size_t nameEnd = 0;
-  while (nameEnd < length && isNameByte(static_cast<unsigned char>(line[nameEnd]))) {
-    ++nameEnd;
-  }
+  const std::size_t nameEnd = nameLength(reinterpret_cast<const unsigned char*>(line), length);
   const std::string text(line, length);
   if (nameEnd == length || line[nameEnd] != '=') {
     return text;
@@ -240,6 +246,53 @@ std::string shownLine(const char* line, std::size_t length) {
 
 std::string shownLine(NVPBodyView& body, std::uint64_t start, std::size_t length) {
   return shownLine(reinterpret_cast<const char*>(body.bytes(start, length)), length);
+}
+
+// What the set will hold of an answer: the bytes of its names and string values, and the
+// number of its values; binary values are skipped unread, as they stay in files.
+struct TextMeasure {
+  std::size_t textBytes = 0;
+  std::size_t values = 0;
+};
+
+// Counted before reading, so that room is taken once and only for text. Stops quietly where
+// the reading will fail, and past the text limit.
+TextMeasure measureRecords(NVPBodyView& body, std::size_t textLimit) {
+  TextMeasure measure;
+  const std::uint64_t size = body.size();
+  std::uint64_t pos = 0;
+  std::uint64_t text = 0;
+  while (pos < size) {
+    const std::uint64_t lineEnd = body.findLineEnd(pos);
+    if (lineEnd == size || lineEnd - pos > NVPResponseProcessor::maxLineLength) {
+      break;
+    }
+    const std::size_t lineLength = static_cast<std::size_t>(lineEnd - pos);
+    text += lineLength + 2;
+    const unsigned char* const line = body.bytes(pos, lineLength);
+    const std::size_t nameEnd = nameLength(line, lineLength);
+    std::uint64_t next = lineEnd + 2;
+    if (text > textLimit || nameEnd == 0 || nameEnd == lineLength) {
+      break;
+    }
+    if (line[nameEnd] == '=') {
+      measure.textBytes += lineLength - 1;
+    } else if (line[nameEnd] == '!') {
+      std::uint64_t length = 0;
+      if (!readLength(line + nameEnd + 1, lineLength - nameEnd - 1, length) ||
+          length > size - next) {
+        break;
+      }
+      text += chunkCost;
+      measure.textBytes += nameEnd;
+      next += length + 2;
+    } else {
+      break;
+    }
+    ++measure.values;
+    pos = next;
+  }
+  return measure;
 }
 
 std::string tooMuchText() {
@@ -271,10 +324,7 @@ void parseRecords(NVPSet& nvps, NVPBodyView& body, RecentSpans& recent, std::siz
     }
     const unsigned char* const line = body.bytes(pos, lineLength);
     std::uint64_t next = lineEnd + 2;
-    std::size_t nameEnd = 0;
-    while (nameEnd < lineLength && isNameByte(line[nameEnd])) {
-      ++nameEnd;
-    }
+    const std::size_t nameEnd = nameLength(line, lineLength);
     if (nameEnd == 0 || nameEnd == lineLength || (line[nameEnd] != '=' && line[nameEnd] != '!')) {
       throw MalformedLine{pos, lineLength};
     }
@@ -332,13 +382,12 @@ NVPResponseProcessor::~NVPResponseProcessor() {
 
 void NVPResponseProcessor::parseBody(NVPBodyView& body) {
   if (responseNVPs.size() == 0) {
-    // Room for the most the answer can hold, taken once: a record line has at least four
-    // bytes ("a=" and its line end), its text is shorter than its line. Only what is used
-    // becomes resident, and nothing read is copied again as the set grows.
-    const std::size_t most =
-        static_cast<std::size_t>(std::min<std::uint64_t>(body.size(), textLimit));
-    responseNVPs.reserve(most, most / 4 + 1);
-    large_ = most >= (std::size_t(1) << 20);
+    // Room for what the answer's text needs, taken once, so that nothing read is copied
+    // again as the set grows; binary values, which stay in files, take none.
+    const TextMeasure measure = measureRecords(body, textLimit);
+    responseNVPs.reserve(measure.textBytes, measure.values);
+    // A value costs 12 bytes besides its text.
+    large_ = measure.textBytes + measure.values * 12 >= (std::size_t(1) << 20);
   }
   RecentSpans recent;
   const auto keepRecentLines = [&]() {

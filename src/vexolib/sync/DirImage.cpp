@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -94,7 +95,7 @@ class TreeScan {
   TreeScan(const fs::path& root, bool withCrc) : root_(root), withCrc_(withCrc) {}
 
   // The records and traces of the whole tree below the open root folder.
-  void run(FolderTask top, std::map<std::string, PathInfo>& pathInfos) {
+  void run(FolderTask top, std::vector<PathInfo>& pathInfos) {
     queue_.push_back(std::move(top));
     const unsigned threads =
         std::max(1u, std::min(maxThreads, std::thread::hardware_concurrency()));
@@ -123,10 +124,38 @@ class TreeScan {
         throw VexoException(failure.code, failure.message);
       }
     }
-    for (Found& part : found) {
-      for (PathInfo& info : part.records) {
-        std::string key = info.relPath;
-        pathInfos.emplace(std::move(key), std::move(info));
+    // Each thread's records are sorted; merged, they fill the image in order at once.
+    std::size_t total = 0;
+    for (const Found& part : found) {
+      total += part.entries.size();
+    }
+    pathInfos.reserve(total);
+    std::vector<std::size_t> next(found.size(), 0);
+    const auto head = [&found, &next](std::size_t p) {
+      return pathOf(found[p], found[p].entries[next[p]]);
+    };
+    for (;;) {
+      std::size_t least = found.size();
+      for (std::size_t p = 0; p < found.size(); ++p) {
+        const bool left = next[p] < found[p].entries.size();
+        if (left && (least == found.size() || head(p) < head(least))) {
+          least = p;
+        }
+      }
+      if (least == found.size()) {
+        break;
+      }
+      const Found& part = found[least];
+      const FoundEntry& entry = part.entries[next[least]++];
+      PathInfo& info = pathInfos.emplace_back();
+      info.relPath = pathOf(part, entry);
+      info.isDirectory = entry.isDirectory;
+      if (!entry.isDirectory) {
+        info.lastModified.emplace(part.text, entry.start + entry.pathLength, entry.timeLength);
+        info.fileSize = entry.fileSize;
+        if (entry.hasCrc) {
+          info.crc = entry.crc;
+        }
       }
     }
   }
@@ -137,19 +166,41 @@ class TreeScan {
   static constexpr std::size_t maxQueued = 64;
   static constexpr unsigned maxThreads = 4;
 
-  struct Found {
-    std::vector<PathInfo> records;
-    std::vector<std::string> traces;
+  // What a thread found, held in a few large blocks until the image's records are made on the
+  // caller's thread: small allocations on a scanning thread grow its heap a page, and a
+  // system call, at a time, which a fresh process pays for in full.
+  struct FoundEntry {
+    std::size_t start = 0;  // in text: the relative path, then a file's last-modified text
+    std::uint32_t pathLength = 0;
+    std::uint32_t timeLength = 0;
+    std::uint32_t fileSize = 0;
+    std::uint32_t crc = 0;
+    bool isDirectory = false;
+    bool hasCrc = false;
   };
 
+  struct Found {
+    std::string text;
+    std::vector<FoundEntry> entries;
+    std::vector<std::string> traces;
+    std::vector<unsigned char> readBuffer;
+  };
+
+  static std::string_view pathOf(const Found& part, const FoundEntry& entry) {
+    return std::string_view(part.text.data() + entry.start, entry.pathLength);
+  }
+
   void work(Found& found) {
+    // Room that becomes memory only as it is used, so the blocks are rarely copied.
+    found.text.reserve(std::size_t(1) << 18);
+    found.entries.reserve(std::size_t(1) << 13);
     for (;;) {
       FolderTask task;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         ready_.wait(lock, [this] { return stop_ || !queue_.empty() || busy_ == 0; });
         if (stop_ || queue_.empty()) {
-          return;
+          break;
         }
         task = std::move(queue_.back());
         queue_.pop_back();
@@ -168,6 +219,11 @@ class TreeScan {
       --busy_;
       ready_.notify_all();
     }
+    // In byte order, as the image keeps them; sorted here, on each thread.
+    std::sort(found.entries.begin(), found.entries.end(),
+              [&found](const FoundEntry& a, const FoundEntry& b) {
+                return pathOf(found, a) < pathOf(found, b);
+              });
   }
 
   // Hands the folder to another thread when the queue has room, else lists it at once.
@@ -262,10 +318,12 @@ class TreeScan {
       found.traces.push_back("Skipping symbolic link cycle at " + (root_ / rel).string());
       return;
     }
-    PathInfo info;
-    info.relPath = rel;
-    info.isDirectory = true;
-    found.records.push_back(std::move(info));
+    FoundEntry entry;
+    entry.start = found.text.size();
+    entry.pathLength = static_cast<std::uint32_t>(rel.size());
+    entry.isDirectory = true;
+    found.text += rel;
+    found.entries.push_back(entry);
     sub.relPath = rel;
     sub.ancestors = ancestors;
     sub.ancestors.push_back(id);
@@ -295,18 +353,23 @@ class TreeScan {
                         "File '" + rel + "' is " + std::to_string(size) +
                             " bytes; files of 2 GiB or more cannot be synchronised."};
     }
-    PathInfo info;
-    info.relPath = rel;
-    info.lastModified = platform::lastModifiedString(st.st_mtime);
-    info.fileSize = static_cast<std::uint32_t>(size);
+    FoundEntry entry;
+    entry.fileSize = static_cast<std::uint32_t>(size);
     if (withCrc_) {
       unsigned int crc = 0;
-      if (!util::calcHandleCRC(file.get(), size, crc)) {
+      if (!util::calcHandleCRC(file.get(), size, crc, found.readBuffer)) {
         throw ScanFailure{status::generalFailure, "I/O error."};
       }
-      info.crc = crc;
+      entry.crc = crc;
+      entry.hasCrc = true;
     }
-    found.records.push_back(std::move(info));
+    const std::string lastModified = platform::lastModifiedString(st.st_mtime);
+    entry.start = found.text.size();
+    entry.pathLength = static_cast<std::uint32_t>(rel.size());
+    entry.timeLength = static_cast<std::uint32_t>(lastModified.size());
+    found.text += rel;
+    found.text += lastModified;
+    found.entries.push_back(entry);
   }
 
   const fs::path& root_;
@@ -343,26 +406,28 @@ DirProxy::DirProxy(const fs::path& root) : root(root) {
 }
 
 PathInfo& DirProxy::accessPathInfo(const std::string& relPath) {
-  const auto it = pathInfos.find(relPath);
-  if (it == pathInfos.end()) {
+  const auto it = std::lower_bound(
+      pathInfos.begin(), pathInfos.end(), relPath,
+      [](const PathInfo& info, const std::string& key) { return info.relPath < key; });
+  if (it == pathInfos.end() || it->relPath != relPath) {
     throw std::logic_error("'" + relPath + "' not in the directory image");
   }
-  return it->second;
+  return *it;
 }
 
 std::vector<std::string> DirProxy::getRelPaths() const {
   std::vector<std::string> paths;
   paths.reserve(pathInfos.size());
-  for (const auto& entry : pathInfos) {
-    paths.push_back(entry.first);
+  for (const PathInfo& info : pathInfos) {
+    paths.push_back(info.relPath);
   }
   return paths;
 }
 
 bool DirProxy::containsDuplicatePathsWhenLetterCaseIgnored() const {
   std::set<std::string> seen;
-  for (const auto& entry : pathInfos) {
-    if (!seen.insert(strutil::toLowercase(entry.first)).second) {
+  for (const PathInfo& info : pathInfos) {
+    if (!seen.insert(strutil::toLowercase(info.relPath)).second) {
       return true;
     }
   }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -48,7 +47,9 @@ class DirProxy {
 
  private:
   boost::filesystem::path root;
-  std::map<std::string, PathInfo> pathInfos;
+  // In byte-wise order of relPath, which is unique; made whole by the scan, one block for
+  // the tree, and never added to after.
+  std::vector<PathInfo> pathInfos;
 };
 
 }  // namespace vexo

@@ -1,5 +1,6 @@
 #include "vexolib/transport/CurlTransceiver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <curl/curl.h>
-#include <boost/regex.hpp>
 
 #include "vexolib/transport/curl_shared.h"
 #include "vexolib/platform/platform.h"
@@ -286,18 +286,47 @@ namespace transport_detail {
 
 void rememberCookiesInHeaders(const std::string& headers,
                               std::map<std::string, std::string>& cookies) {
+  // "set-cookie:" anywhere, in any letter case, then a name of ASCII letters, digits and
+  // "_", "=", a value up to ";" and "path" after it: blanks and tabs may stand between them.
   // Within one header line: a value running on into the next line would carry that line
   // into our own Cookie header.
-  static const boost::regex pattern = [] {
-    boost::regex re;
-    re.imbue(std::locale::classic());
-    re.assign("set-cookie:[ \\t]*([[:alnum:]_]+)[ \\t]*\\=[ \\t]*([^;\\r\\n]+);[ \\t]*path",
-              boost::regex::perl | boost::regex::icase);
-    return re;
-  }();
-  for (boost::sregex_iterator it(headers.begin(), headers.end(), pattern), end; it != end;
-       ++it) {
-    cookies[(*it)[1].str()] = (*it)[2].str();
+  const auto blanks = [&headers](std::size_t at) {
+    while (at < headers.size() && (headers[at] == ' ' || headers[at] == '\t')) {
+      ++at;
+    }
+    return at;
+  };
+  const auto isNameByte = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '_';
+  };
+  static const char header[] = "set-cookie:";
+  std::size_t at = 0;
+  while ((at = headers.find_first_of("sS", at)) != std::string::npos) {
+    if (!strutil::hasWordIgnoringCase(headers, at, header)) {
+      ++at;
+      continue;
+    }
+    const std::size_t nameStart = blanks(at + sizeof header - 1);
+    std::size_t nameEnd = nameStart;
+    while (nameEnd < headers.size() && isNameByte(headers[nameEnd])) {
+      ++nameEnd;
+    }
+    const std::size_t equals = blanks(nameEnd);
+    const std::size_t valueFrom = equals + 1;
+    const std::size_t valueEnd =
+        equals < headers.size() ? headers.find_first_of(";\r\n", valueFrom) : std::string::npos;
+    if (nameEnd == nameStart || equals == headers.size() || headers[equals] != '=' ||
+        valueEnd == std::string::npos || headers[valueEnd] != ';' || valueEnd == valueFrom ||
+        !strutil::hasWordIgnoringCase(headers, blanks(valueEnd + 1), "path")) {
+      ++at;
+      continue;
+    }
+    // Blanks before the value are not its own, unless it has nothing else.
+    const std::size_t valueStart = std::min(blanks(valueFrom), valueEnd - 1);
+    cookies[headers.substr(nameStart, nameEnd - nameStart)] =
+        headers.substr(valueStart, valueEnd - valueStart);
+    at = blanks(valueEnd + 1) + 4;
   }
 }
 

@@ -10,7 +10,6 @@
 
 #include <boost/lexical_cast.hpp>
 #include <boost/optional.hpp>
-#include <boost/regex.hpp>
 
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/platform.h"
@@ -364,31 +363,44 @@ void dumpInputFiles(const std::vector<std::string>& files,
   }
 }
 
+// "host:port" or "host:port:user:password", no part empty.
+bool splitProxyDefinition(const std::string& definition, std::vector<std::string>& parts) {
+  parts.clear();
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t colon = definition.find(':', from);
+    parts.push_back(definition.substr(from, colon == std::string::npos ? colon : colon - from));
+    if (parts.back().empty() || colon == std::string::npos) {
+      break;
+    }
+    from = colon + 1;
+  }
+  return (parts.size() == 2 || parts.size() == 4) && !parts.back().empty();
+}
+
 std::vector<ConnectionDef> identifyConnections(const std::vector<std::string>& proxyDefs) {
-  static const boost::regex pattern("^([^:]+):([^:]+)(?:\\:([^:]+):([^:]+))?$");
   platform::trace("identifyConnections");
   std::vector<ConnectionDef> list = platform::getConnectionDefs();
   for (const std::string& definition : proxyDefs) {
-    boost::smatch match;
-    if (!boost::regex_match(definition, match, pattern) || !isProxyHost(match[1].str()) ||
-        !isUsablePortText(match[2].str())) {
+    std::vector<std::string> parts;
+    if (!splitProxyDefinition(definition, parts) || !isProxyHost(parts[0]) ||
+        !isUsablePortText(parts[1])) {
       throw VexoException(status::generalFailure, "Internal Error: Incorrectly formed -addproxydef arg '" +
                                    shownProxyDefinition(definition) + "'");
     }
     int port = 3128;
-    if (const boost::optional<int> parsed = parseInteger(match[2].str())) {
+    if (const boost::optional<int> parsed = parseInteger(parts[1])) {
       port = *parsed;
     } else {
       // The password stays out of the trace file.
       platform::trace("Error parsing port in proxy def string: " +
-                      (match[3].matched ? match[1].str() + ":" + match[2].str() + ":" +
-                                              match[3].str() + ":********"
-                                        : definition));
+                      (parts.size() == 4 ? parts[0] + ":" + parts[1] + ":" + parts[2] + ":********"
+                                         : definition));
     }
-    ProxyDef proxy(0, match[1].str(), port);
-    if (match[3].matched) {
-      proxy.user = match[3].str();
-      proxy.password = match[4].str();
+    ProxyDef proxy(0, parts[0], port);
+    if (parts.size() == 4) {
+      proxy.user = parts[2];
+      proxy.password = parts[3];
     }
     list.insert(list.begin(), ConnectionDef(proxy));
   }

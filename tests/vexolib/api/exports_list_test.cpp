@@ -1,6 +1,6 @@
 // The interface as a client sees it: the library exports exactly the names the public header
-// declares, the link-check program takes the address of every one of them, and no test seam
-// went into the shipped library.
+// declares, the link-check program takes the address of every one of them, no test seam
+// went into the shipped library, and loading it does not load libcurl.
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -114,6 +114,18 @@ TEST(ExportsListTest, TheShippedLibraryHoldsNoTestSeam) {
     }
   }
   EXPECT_GT(seamSources, 0);
+}
+
+// Loading the library brings no libcurl (nor what libcurl brings): it is opened when the
+// first transfer sets it up, so nothing of it is needed, or bound, at load.
+TEST(ExportsListTest, TheShippedLibraryOpensLibcurlOnlyForATransfer) {
+  const std::string library = VEXOKIT_LIBRARY;
+  const std::string needed = commandOutput("objdump -p '" + library + "'");
+  ASSERT_NE(needed.find("NEEDED"), std::string::npos);
+  EXPECT_EQ(needed.find("libcurl"), std::string::npos) << needed;
+  const std::string undefined = commandOutput("nm -D --undefined-only '" + library + "'");
+  ASSERT_NE(undefined.find("dlopen"), std::string::npos);
+  EXPECT_EQ(undefined.find("curl_"), std::string::npos) << undefined;
 }
 
 // Every export defined in the library's sources, those to come included, runs in the one

@@ -24,6 +24,12 @@ TEST(CookieRule, RemembersOnlyPairsFollowedByAPath) {
       {"Set-Cookie: a=b\r\n", {}},
       {"Set-Cookie: a_1 = v w ; pathological\r\n", {{"a_1", "v w "}}},
       {"Set-Cookie: bad-name=1; path=/\r\n", {}},
+      // Blanks before a value are not its own, unless it has nothing else.
+      {"Set-Cookie: a=  \t; path=/\r\n", {{"a", "\t"}}},
+      {"Set-Cookie: a=;path=/\r\n", {}},
+      // Found anywhere, as the header's name ends; a failed start does not hide the next.
+      {"X-Set-Cookie: a=1; path=/\r\n", {{"a", "1"}}},
+      {"Set-Cookie: Set-Cookie: b=2; path=/\r\n", {{"b", "2"}}},
       {"Set-Cookie: SID=abc; Path=/\r\nSet-Cookie: SID=def; path=/\r\n", {{"SID", "def"}}},
       {"Set-Cookie: x=1; Path=/\r\nSet-Cookie: y=2; Path=/\r\n", {{"x", "1"}, {"y", "2"}}},
       // A value never runs on into the next header line.
