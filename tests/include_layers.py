@@ -6,8 +6,13 @@ of the folders below it, never one above. Only the toolbox includes Qt, the fram
 (src/vexolib, include/vexokit) includes nothing of the program, and each library's CMake
 target links only libraries below it, so no cycle can come back through the link line.
 
+The framework's folders keep an order of their own: platform <- transport <- session <-
+upload, patch, sync <- api, with the test seams above the transport whose hooks they fill
+and the public header reached only by the api that implements it.
+
 Run with the source root: include_layers.py ROOT. With --self-test it first checks that
-it does catch an upward include, Qt outside the toolbox and an upward link.
+it does catch an upward include, Qt outside the toolbox, an upward link and an upward
+include inside the framework.
 """
 
 import argparse
@@ -32,6 +37,23 @@ LIBRARY = {"common": "mtcommon", "model": "mtmodel", "toolbox": "mttoolbox",
 # The libraries each may link, by the same rule.
 LINKS = {lib: {LIBRARY[d] for d in ALLOWED["marktally/" + folder] if d != folder}
          for folder, lib in LIBRARY.items()}
+
+# The framework's folders (src/vexolib/<folder>, and the public header's folder) and what
+# each may include besides itself. A folder missing here is a fault: a new one takes its
+# place in the order first.
+FRAMEWORK = "src/vexolib"
+FRAMEWORK_PUBLIC = "include/vexokit"
+FRAMEWORK_ALLOWED = {
+    "platform": set(),
+    "transport": {"platform"},
+    "seams": {"platform", "transport"},
+    "session": {"platform", "transport"},
+    "upload": {"platform", "transport", "session"},
+    "patch": {"platform", "transport", "session"},
+    "sync": {"platform", "transport", "session"},
+    "api": {"platform", "transport", "session", "upload", "patch", "sync", "vexokit"},
+    "vexokit": set(),
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 SOURCE = re.compile(r"\.(h|hpp|c|cc|cpp)$")
@@ -78,7 +100,8 @@ def include_faults(root):
 
 def lines_of(text):
     for m in INCLUDE.finditer(text):
-        yield text.count("\n", 0, m.start()) + 1, (m.group(1), m.group(2))
+        # From the quote: the pattern's leading blanks may reach back over an empty line.
+        yield text.count("\n", 0, m.start(1)) + 1, (m.group(1), m.group(2))
 
 
 def link_faults(root):
@@ -99,8 +122,70 @@ def link_faults(root):
     return faults
 
 
+def framework_folder(path):
+    """The framework folder an include names ("vexolib/session/Session.h", "vexokit/x.h"), or
+    None for anything else."""
+    parts = path.split("/")
+    if len(parts) >= 3 and parts[0] == "vexolib":
+        return parts[1]
+    if len(parts) >= 2 and parts[0] == "vexokit":
+        return "vexokit"
+    return None
+
+
+def framework_faults(root):
+    """Includes inside the framework that point up its order, or leave it."""
+    faults = []
+    tops = [(os.path.join(root, FRAMEWORK), None), (os.path.join(root, FRAMEWORK_PUBLIC),
+                                                     "vexokit")]
+    for base, fixed in tops:
+        for dirpath, _, files in os.walk(base):
+            rel_dir = os.path.relpath(dirpath, base)
+            folder = fixed or (None if rel_dir == "." else rel_dir.split(os.sep)[0])
+            for name in sorted(files):
+                if not SOURCE.search(name):
+                    continue
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, root)
+                if folder not in FRAMEWORK_ALLOWED:
+                    faults.append(f"{rel}: outside the framework's order of folders")
+                    continue
+                allowed = FRAMEWORK_ALLOWED[folder] | {folder}
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                for line_no, (_, target) in lines_of(text):
+                    used = framework_folder(target)
+                    if target.startswith("."):
+                        # A relative path is resolved and named as the framework names it.
+                        resolved = os.path.relpath(
+                            os.path.normpath(os.path.join(dirpath, target)),
+                            os.path.join(root, "src"))
+                        used = framework_folder(resolved.replace(os.sep, "/"))
+                    if used is not None and used not in allowed:
+                        faults.append(f'{rel}:{line_no}: includes "{target}", above {folder}')
+    return faults
+
+
 def check(root):
-    return include_faults(root) + link_faults(root)
+    return include_faults(root) + framework_faults(root) + link_faults(root)
+
+
+# The framework's order, for the self-test: file, text, whether the check must fail.
+FRAMEWORK_ROWS = [
+    ("src/vexolib/platform/a.h", '#include "vexolib/transport/ConnectionDef.h"\n', True),
+    ("src/vexolib/platform/a.cpp", '#include "../transport/CurlTransceiver.h"\n', True),
+    ("src/vexolib/platform/a.cpp", '#include "vexolib/platform/platform.h"\n', False),
+    ("src/vexolib/transport/a.cpp", '#include "vexolib/platform/platform_net.h"\n', False),
+    ("src/vexolib/transport/a.cpp", '#include "vexolib/seams/transport_detail.h"\n', True),
+    ("src/vexolib/session/a.cpp", '#include "vexolib/upload/Uploader.h"\n', True),
+    ("src/vexolib/upload/a.cpp", '#include "vexolib/patch/PatchPlan.h"\n', True),
+    ("src/vexolib/sync/a.cpp", '#include "vexolib/session/Session.h"\n', False),
+    ("src/vexolib/api/a.cpp", '#include "vexolib/sync/DirSync.h"\n', False),
+    ("src/vexolib/api/a.cpp", "#include <vexokit/vexokit.h>\n", False),
+    ("src/vexolib/upload/a.cpp", "#include <vexokit/vexokit.h>\n", True),
+    ("include/vexokit/a.h", '#include "vexolib/platform/platform.h"\n', True),
+    ("src/vexolib/extra/a.cpp", '#include "vexolib/platform/platform.h"\n', True),
+]
 
 
 def self_test():
@@ -122,7 +207,7 @@ def self_test():
          "target_link_libraries(mtshell PUBLIC mtreports mttoolbox mtmodel)\n", False),
     ]
     failures = 0
-    for path, text, must_fail in rows:
+    for path, text, must_fail in rows + FRAMEWORK_ROWS:
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:

@@ -20,7 +20,7 @@
 #include "vexokit/vexokit.h"
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/platform.h"
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/transport_detail.h"
 #include "vexolib/session/Session.h"
 #include "vexolib/upload/FileInfo.h"
 #include "vexolib/upload/Uploader.h"

@@ -17,7 +17,8 @@
 #include <zlib.h>
 
 #include "vexolib/platform/platform.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
+#include "vexolib/platform/crc32.h"
 
 namespace {
 

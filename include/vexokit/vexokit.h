@@ -39,9 +39,11 @@ VEXOKIT_API int vexo21_resetFiles(void) VEXOKIT_NOEXCEPT;
 /* Uploads every queued file (the queue is emptied first, whatever the outcome) and opens
  * the service's result page in the browser. A null text leaves the framework's default
  * (empty). With deleteInputFiles non-zero the queued files are deleted after a successful
- * upload; a failed upload leaves them. The message (empty after success) is copied into
- * messageBuffer: at most bufferSize - 1 bytes and always a terminating zero byte; nothing
- * is written for a null buffer or a size below 1. */
+ * upload; a failed upload leaves them. Nothing is sent when a file changes size while it
+ * is read (106) or its compressed copy cannot be written (116, the system's reason in the
+ * message). The message (empty after success) is copied into messageBuffer: at most
+ * bufferSize - 1 bytes and always a terminating zero byte; nothing is written for a null
+ * buffer or a size below 1. */
 VEXOKIT_API int vexo25_sendFiles(const char* srcCompId, const char* srcAppId,
                                  const char* srcAppVer, const char* authToken,
                                  int deleteInputFiles, char* messageBuffer, int bufferSize)
@@ -64,7 +66,8 @@ VEXOKIT_API int vexo25_lastSendFilesWasLightweight(void) VEXOKIT_NOEXCEPT;
 /* The new file from the old one and a binary patch; 0, else 103, 105, 106 or 126. */
 VEXOKIT_API int vexo25_applyPatchFile(const char* patchFile, const char* oldFile,
                                       const char* newFile) VEXOKIT_NOEXCEPT;
-/* The new folder from the old one and a patch folder with its plan. */
+/* The new folder from the old one and a patch folder with its plan. A pipe, socket or
+ * device in place of any file is refused unopened: 103, the message naming it. */
 VEXOKIT_API int vexo25_applyPatchDir(const char* patchDir, const char* oldDir,
                                      const char* newDir) VEXOKIT_NOEXCEPT;
 /* Checks a patch folder without building anything. */

@@ -469,10 +469,19 @@ LorvexOutcome LorvexUploadOutcome(int status, const std::string& message) {
                  "may not have been uploaded. (Error 102)";
       return out;
     case 105:
-    case 106: sentence = "The upload file could not be read."; break;
+    case 106:
+      sentence = Has(lower, {"size changed"})
+                     ? "The upload file changed while it was read. Export it again."
+                     : "The upload file could not be read.";
+      break;
     case 108: sentence = "The upload was cancelled."; break;
     case 115:
-    case 116: sentence = "The upload file could not be compressed."; break;
+    case 116:
+      sentence = Has(lower, {"no space left"})
+                     ? "The upload file could not be compressed: the disk that holds "
+                       "temporary files is full."
+                     : "The upload file could not be compressed.";
+      break;
     case 119: {
       // The service's own words, between quotes.
       std::string said = message;

@@ -17,7 +17,7 @@
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/seams/platform_detail.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 
 namespace vexotest {
 namespace {
@@ -296,7 +296,7 @@ class NVPSetFilesTest : public NVPTest {
   }
 
   static std::uint64_t compressedSizeOf(const std::string& path) {
-    const auto compressed = vexo::util::readAndCompressFile(path, 0);
+    const auto compressed = vexo::util::readAndCompressFile(path, platform::fileSize(path));
     platform::deleteTemporaryFile(compressed.first);
     return compressed.second;
   }

@@ -13,7 +13,7 @@
 #include <boost/filesystem.hpp>
 
 #include "vexolib/seams/platform_detail.h"
-#include "vexolib/seams/tls_trust.h"
+#include "vexolib/transport/tls_trust.h"
 
 namespace vexotest {
 

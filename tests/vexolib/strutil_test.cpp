@@ -13,6 +13,7 @@ using vexo::strutil::endsWith;
 using vexo::strutil::fromBool;
 using vexo::strutil::fromInt;
 using vexo::strutil::parseNVPString;
+using vexo::strutil::percentEncode;
 using vexo::strutil::split;
 using vexo::strutil::startsWith;
 using vexo::strutil::strip;
@@ -86,6 +87,30 @@ TEST(StrUtil, SplitDropsEmptyPieces) {
   }
   EXPECT_EQ(split("2007-03-05-0930-07", '-'), (Strings{"2007", "03", "05", "0930", "07"}));
   EXPECT_EQ(vexo::strutil::splitOnSemicolons("a;b"), (Strings{"a", "b"}));
+}
+
+// The uploader keeps RFC 3986's unreserved marks in the values it adds to a result page; the
+// browser's pages keep "*" too. Letters and digits stay, every other byte is %XX upper-case.
+TEST(StrUtil, PercentEncodingForEachCaller) {
+  struct Row {
+    std::string text;
+    const char* forUploader;
+    const char* forBrowser;
+  } rows[] = {
+      {"*", "%2A", "*"},
+      {"~", "~", "~"},
+      {" ", "%20", "%20"},
+      {"\xC3\xA9\xE2\x82\xAC", "%C3%A9%E2%82%AC", "%C3%A9%E2%82%AC"},
+      {"aZ09-._~*", "aZ09-._~%2A", "aZ09-._~*"},
+      {"a b*c~d", "a%20b%2Ac~d", "a%20b*c~d"},
+      {"+/%&=?#!'()", "%2B%2F%25%26%3D%3F%23%21%27%28%29", "%2B%2F%25%26%3D%3F%23%21%27%28%29"},
+      {std::string("\0\x7F\xFF", 3), "%00%7F%FF", "%00%7F%FF"},
+      {"", "", ""},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(percentEncode(r.text, vexo::strutil::unreservedMarks), r.forUploader) << r.text;
+    EXPECT_EQ(percentEncode(r.text, vexo::strutil::browserPageMarks), r.forBrowser) << r.text;
+  }
 }
 
 TEST(StrUtil, IntegersAsText) {

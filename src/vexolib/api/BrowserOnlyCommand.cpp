@@ -58,25 +58,6 @@ bool splitPrefix(const std::string& prefix, PrefixParts& parts) {
 
 }  // namespace
 
-std::string percentEncode(const std::string& value) {
-  static const char hex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (const char c : value) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    const bool kept = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
-                      (u >= '0' && u <= '9') || u == '-' || u == '.' || u == '_' || u == '~' ||
-                      u == '*';
-    if (kept) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += hex[u >> 4];
-      encoded += hex[u & 0x0f];
-    }
-  }
-  return encoded;
-}
-
 BrowserOnlyCommand::~BrowserOnlyCommand() = default;
 
 std::string BrowserOnlyCommand::pageAddress(const std::string& pagePath,
@@ -100,7 +81,8 @@ std::string BrowserOnlyCommand::pageAddress(const std::string& pagePath,
   char separator = '?';
   for (const auto& pair : params) {
     address += separator;
-    address += percentEncode(pair.first) + "=" + percentEncode(pair.second);
+    address += strutil::percentEncode(pair.first, strutil::browserPageMarks) + "=" +
+               strutil::percentEncode(pair.second, strutil::browserPageMarks);
     separator = '&';
   }
   return address;

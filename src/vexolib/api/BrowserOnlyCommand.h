@@ -54,7 +54,4 @@ class ClassDataSyncCommand : public BrowserOnlyCommand {
   ClassDataSyncCommand() = default;
 };
 
-// Every byte but letters, digits and - . _ ~ * as %XX.
-std::string percentEncode(const std::string& value);
-
 }  // namespace vexo

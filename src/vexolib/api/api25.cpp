@@ -201,38 +201,33 @@ std::pair<int, std::string> sendFilesWithOptions(const std::map<std::string, std
   std::pair<int, std::string> result(0, std::string());
   const OperationTexts texts{"Entered sendFiles", "Exception during sendFiles() ",
                              "Non-std::exception during sendFiles().", "Returning from sendFiles"};
-  const int code = runFrame(texts, true, false, [&] {
-    std::shared_ptr<FileUploadCommand> command = FileUploadCommand::make();
-    command->setOptions(options);
+  const int code = runCommand<FileUploadCommand>(texts, [&](FileUploadCommand& command) {
+    command.setOptions(options);
     platform::trace("Adding files");
     for (const auto& formatAndFile : _formatsAndFiles) {
-      command->formats.push_back(formatAndFile.first);
-      command->files.push_back(formatAndFile.second);
+      command.formats.push_back(formatAndFile.first);
+      command.files.push_back(formatAndFile.second);
     }
     // Emptied before anything is sent: a failed send must be queued again.
     resetFiles();
-    if (command->files.empty()) {
+    if (command.files.empty()) {
       // An empty batch is no upload: never reported as one.
       throw VexoException(status::generalFailure, "No files were specified.");
     }
     platform::trace("Setting options");
     if (srcCompId) {
-      command->srccompid = srcCompId;
+      command.srccompid = srcCompId;
     }
     if (srcAppId) {
-      command->srcappid = srcAppId;
+      command.srcappid = srcAppId;
     }
     if (srcAppVer) {
-      command->srcappver = srcAppVer;
+      command.srcappver = srcAppVer;
     }
     if (authToken) {
-      command->authtoken = authToken;
+      command.authtoken = authToken;
     }
-    command->deleteInputFiles = deleteInputFiles;
-    platform::trace("Executing command");
-    command->execute();
-    platform::trace("Exiting with success");
-    return 0;
+    command.deleteInputFiles = deleteInputFiles;
   });
   if (code != 0) {
     result = {code, _errorMessage};
@@ -247,21 +242,14 @@ namespace {
 // A path as the entry trace shows it; a null one is not read.
 std::string traced(const char* path) { return path ? path : "(null)"; }
 
-// The frame of the patch operations: entry line, then the command made, given its paths and
-// run inside one guarded region; "Returning from <name>" at the end.
+// The frame of the patch operations: entry line, then the command given its paths and run;
+// "Returning from <name>" at the end.
 template <typename Command, typename Configure>
 int runPatchCommand(const std::string& name, const std::string& entryLine, Configure configure) {
   const OperationTexts texts{entryLine, "Exception during " + name + "() ",
                              "Non-std::exception during " + name + "().",
                              "Returning from " + name};
-  return runFrame(texts, true, false, [&] {
-    std::shared_ptr<Command> command = Command::make();
-    configure(*command);
-    platform::trace("Executing command");
-    command->execute();
-    platform::trace("Exiting with success");
-    return 0;
-  });
+  return runCommand<Command>(texts, configure);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "vexolib/platform/platform.h"
+
 namespace vexo {
 
 class Session;
@@ -81,6 +83,19 @@ int runFrame(const OperationTexts& texts, bool clearsStatus, bool endSessionOnFa
 // refuses by `need` (no work, no exception traced, nothing ended).
 int runOperation(const std::string& name, SessionNeed need, bool endSessionOnFailure,
                  const std::function<int()>& work);
+// The frame, clearing the status, around one command: made, given its values by `configure`
+// and executed; status 0 when it returns.
+template <typename Command, typename Configure>
+int runCommand(const OperationTexts& texts, Configure configure) {
+  return runFrame(texts, true, false, [&] {
+    std::shared_ptr<Command> command = Command::make();
+    configure(*command);
+    platform::trace("Executing command");
+    command->execute();
+    platform::trace("Exiting with success");
+    return 0;
+  });
+}
 // Ends the interface's session after a failure: it is deleted and the interface is
 // disconnected.
 void ensureCleanedUpOnFailure();

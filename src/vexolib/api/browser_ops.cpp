@@ -25,14 +25,9 @@ int runBrowserCommand(const std::string& name, Configure configure) {
   const OperationTexts texts{"Entered " + name, "Exception during " + name + "() ",
                              "Non-std::exception during " + name + "() ",
                              "Returning from " + name};
-  return runFrame(texts, true, false, [&] {
-    std::shared_ptr<Command> command = Command::make();
+  return runCommand<Command>(texts, [&](Command& command) {
     platform::trace("Setting options");
-    configure(*command);
-    platform::trace("Executing command");
-    command->execute();
-    platform::trace("Exiting with success");
-    return 0;
+    configure(command);
   });
 }
 

@@ -19,7 +19,7 @@
 #include "vexolib/platform/safe_paths.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/strutil.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/crc32.h"
 #include "vexolib/platform/status.h"
 
 namespace vexo {

@@ -1,6 +1,7 @@
 #include "vexolib/platform/block_deflate.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -198,8 +199,7 @@ bool fill(int input, const std::string& inputPath, Block& block) {
     const int n = platform::readFileHandle(input, block.input.data() + block.inputLength,
                                            static_cast<int>(deflateBlockSize - block.inputLength));
     if (n < 0) {
-      throw VexoException(status::fileReadFailed,
-                          "Failure in reading input file '" + inputPath + "'.");
+      throw inputReadFailure(inputPath);
     }
     if (n == 0) {
       return true;
@@ -211,7 +211,7 @@ bool fill(int input, const std::string& inputPath, Block& block) {
 
 void write(int output, const unsigned char* data, std::size_t length) {
   if (!fileio::writeAll(output, data, length)) {
-    throw VexoException(status::compressionFailed, std::string(compressFailure) + " (write)");
+    throw outputWriteFailure();
   }
 }
 
@@ -232,7 +232,25 @@ unsigned deflateWorkerCount() {
   return std::min(std::max(cores, 1u), maxDeflateWorkers);
 }
 
-void deflateInBlocks(int input, const std::string& inputPath, int output, unsigned workers) {
+VexoException inputReadFailure(const std::string& inputPath) {
+  return VexoException(status::fileReadFailed,
+                       "Failure in reading input file '" + inputPath + "'.");
+}
+
+VexoException inputSizeChanged(const std::string& inputPath, std::uint64_t size) {
+  return VexoException(status::fileReadFailed, "Failure in reading input file '" + inputPath +
+                                                   "'. Its size changed from " +
+                                                   std::to_string(size) +
+                                                   " bytes while it was read.");
+}
+
+VexoException outputWriteFailure() {
+  return VexoException(status::compressionFailed,
+                       std::string(compressFailure) + " (write: " + std::strerror(errno) + ")");
+}
+
+void deflateInBlocks(int input, const std::string& inputPath, std::uint64_t inputSize,
+                     int output, unsigned workers) {
   // Two blocks a worker at most, so memory stays the same whatever the file's size.
   const std::size_t slotCount = 2 * static_cast<std::size_t>(std::max(workers, 1u)) + 1;
   std::vector<Block> slots(slotCount);
@@ -244,6 +262,7 @@ void deflateInBlocks(int input, const std::string& inputPath, int output, unsign
   uLong adler = adler32(0L, Z_NULL, 0);
   std::uint64_t submitted = 0;
   std::uint64_t written = 0;
+  std::uint64_t read = 0;
   const auto submit = [&](Block& block) {
     pool.submit(block);
     ++submitted;
@@ -274,6 +293,11 @@ void deflateInBlocks(int input, const std::string& inputPath, int output, unsign
     block.failure = nullptr;
     block.dictionaryLength = 0;
     const bool end = fill(input, inputPath, block);
+    read += block.inputLength;
+    // Checked block by block: a file that keeps growing would otherwise be read for ever.
+    if (read > inputSize || (end && read != inputSize)) {
+      throw inputSizeChanged(inputPath, inputSize);
+    }
     if (held) {
       if (block.dictionary.empty()) {
         block.dictionary.resize(dictionarySize);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vexolib/platform/VexoException.h"
+
 struct z_stream_s;
 
 namespace vexo {
@@ -26,9 +28,19 @@ unsigned deflateWorkerCount();
 
 // Reads `input` to its end and writes one level-9 zlib stream of it to `output`, deflating
 // on `workers` threads. A failure ends every worker and passes out as VexoException: 106 for
-// the input (named by `inputPath`), 115 when a compressor cannot be set up, 116 when one
-// fails or the output cannot be written. What was written so far is the caller's to remove.
-void deflateInBlocks(int input, const std::string& inputPath, int output, unsigned workers);
+// the input (named by `inputPath`), also when it holds other than `inputSize` bytes; 115
+// when a compressor cannot be set up, 116 when one fails or the output cannot be written.
+// What was written so far is the caller's to remove.
+void deflateInBlocks(int input, const std::string& inputPath, std::uint64_t inputSize,
+                     int output, unsigned workers);
+
+// The failures both ways of compressing share: 106 for a read of the input that failed, or
+// that gave more or fewer bytes than the size taken of the file before (it changed
+// meanwhile); 116 for a write of the compressed copy that failed, with the system's reason
+// (errno) in its text.
+VexoException inputReadFailure(const std::string& inputPath);
+VexoException inputSizeChanged(const std::string& inputPath, std::uint64_t size);
+VexoException outputWriteFailure();
 
 namespace priv {
 

@@ -67,6 +67,10 @@ bool writeAll(int fd, const void* data, std::size_t length) {
       continue;
     }
     if (n <= 0) {
+      // Nothing taken and no reason given: the file system has no room.
+      if (n == 0) {
+        errno = ENOSPC;
+      }
       return false;
     }
     at += n;
@@ -89,14 +93,7 @@ TemporaryFile::~TemporaryFile() {
 }
 
 bool TemporaryFile::write(const void* data, std::size_t length) {
-  errno = 0;
-  if (writeAll(handle_.get(), data, length)) {
-    return true;
-  }
-  if (errno == 0) {
-    errno = ENOSPC;
-  }
-  return false;
+  return writeAll(handle_.get(), data, length);
 }
 
 bool TemporaryFile::close() { return handle_.close(); }

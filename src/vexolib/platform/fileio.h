@@ -35,6 +35,8 @@ class FileHandle {
 // Until `length` bytes, the end of the file or an error; the count read. Errors other than
 // EINTR end the read early, so a short count is the caller's failure to report.
 std::size_t readFull(int fd, void* buffer, std::size_t length);
+// All of it, past short writes and EINTR; false when the file system took less, errno then
+// telling why (ENOSPC when it took nothing without saying).
 bool writeAll(int fd, const void* data, std::size_t length);
 
 // A new private temporary file of the framework (platform::createTemporaryFile: mode 0600,
@@ -50,8 +52,7 @@ class TemporaryFile {
 
   int handle() const { return handle_.get(); }
   const std::string& path() const { return path_; }
-  // All of it, past short writes and EINTR; false when the file system took less (errno
-  // tells why, ENOSPC when it took nothing without saying).
+  // writeAll into the file.
   bool write(const void* data, std::size_t length);
   // False when the close reports a lost write.
   bool close();

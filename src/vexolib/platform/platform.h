@@ -54,7 +54,8 @@ void initClient();
 // first $XDG_CONFIG_DIRS entry (default /etc/xdg) /vexo/, then /etc/vexo/. No file, or any
 // failure while reading it, gives the empty map.
 std::map<std::string, std::string> readConfigOptions();
-// Reading pages by URL (startUrlReader, readUrl, stopUrlReader) sits beside the transport.
+// Reading pages by URL (startUrlReader, readUrl, stopUrlReader) drives the transport's URL
+// reader, so it sits with the transport: transport/url_reading.h.
 
 // ---- Tracing and the log table -----------------------------------------------------------
 enum class LogLevel : int { trace = 0, info = 1, error = 2 };

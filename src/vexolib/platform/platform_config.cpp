@@ -250,19 +250,7 @@ std::map<std::string, std::string> readConfigOptions() {
 namespace detail {
 
 std::vector<std::string> splitConfigText(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string::size_type start = 0;
-  while (start < text.size()) {
-    std::string::size_type end = text.find_first_of("\r\n", start);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    if (end > start) {
-      lines.push_back(text.substr(start, end - start));
-    }
-    start = end + 1;
-  }
-  return lines;
+  return strutil::split(text, "\r\n");
 }
 
 }  // namespace detail

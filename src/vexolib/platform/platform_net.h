@@ -1,11 +1,11 @@
 // The network-facing half of the platform layer: transfer libraries and connection
-// variants, the system's proxy, the browser, and reading pages by URL.
+// variants, the system's proxy and the browser.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "vexolib/transport/ConnectionDef.h"
+#include "vexolib/platform/ConnectionDef.h"
 
 namespace vexo {
 namespace platform {
@@ -32,15 +32,6 @@ bool promptContinueWhenNetworkAppearsDown();
 // VexoException 114 "Failed to init Internet Config" when there is no launcher, and 114
 // "Failed to open browser to url: '<url>'" when the address is refused or the launch fails.
 void openBrowser(const std::string& url);
-
-// Page reading with the process-wide URL reader. readUrl always goes direct and answers
-// true only for a complete page with status 200; after a failed transfer the error text
-// holds libcurl's description.
-bool startUrlReader();
-bool readUrl(const std::string& url, std::vector<unsigned char>& body, std::string& errorText,
-             int& httpStatus, const std::string& clientAppName,
-             const std::string& secondClientString);
-void stopUrlReader();
 
 }  // namespace platform
 }  // namespace vexo

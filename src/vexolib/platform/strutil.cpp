@@ -71,10 +71,14 @@ std::string toLowercase(const std::string& s) {
 }
 
 std::vector<std::string> split(const std::string& s, char separator) {
+  return split(s, std::string_view(&separator, 1));
+}
+
+std::vector<std::string> split(const std::string& s, std::string_view separators) {
   std::vector<std::string> pieces;
   std::string::size_type start = 0;
   while (start < s.size()) {
-    std::string::size_type end = s.find(separator, start);
+    std::string::size_type end = s.find_first_of(separators, start);
     if (end == std::string::npos) {
       end = s.size();
     }
@@ -90,14 +94,14 @@ std::vector<std::string> splitOnSemicolons(const std::string& s) {
   return split(s, ';');
 }
 
-std::string percentEncode(const std::string& s) {
+std::string percentEncode(const std::string& s, std::string_view keptMarks) {
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(s.size());
   for (const char c : s) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
-        u == '_' || u == '.' || u == '~') {
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') ||
+        keptMarks.find(c) != std::string_view::npos) {
       out += c;
     } else {
       out += '%';

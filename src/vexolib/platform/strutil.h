@@ -4,6 +4,7 @@
 #include <locale>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexo {
@@ -24,11 +25,17 @@ std::string toLowercase(const std::string& s);
 
 // The non-empty pieces between separators, untrimmed.
 std::vector<std::string> split(const std::string& s, char separator);
+// The same where any one of the separators ends a piece.
+std::vector<std::string> split(const std::string& s, std::string_view separators);
 std::vector<std::string> splitOnSemicolons(const std::string& s);
 
-// RFC 3986 percent-encoding for a value placed in a query: everything but the unreserved
-// letters, digits and "-._~" becomes %XX (upper-case hex), byte by byte.
-std::string percentEncode(const std::string& s);
+// Percent-encoding for a value placed in a query: every byte but ASCII letters, digits and
+// the kept marks becomes %XX (upper-case hex).
+std::string percentEncode(const std::string& s, std::string_view keptMarks);
+// RFC 3986's unreserved marks, kept in the values the uploader adds to a result page.
+constexpr std::string_view unreservedMarks = "-._~";
+// Those and "*", kept in the addresses of the pages handed to the browser.
+constexpr std::string_view browserPageMarks = "-._~*";
 
 // Standard base64 (RFC 4648 alphabet, '=' padding). Never fails: malformed input decodes to
 // something, and nothing is read or written outside the input and the result.

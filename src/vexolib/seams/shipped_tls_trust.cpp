@@ -1,6 +1,6 @@
 // The shipped library's trust: the system's certificate authorities, with no way to name
 // others.
-#include "vexolib/seams/tls_trust.h"
+#include "vexolib/transport/tls_trust.h"
 
 namespace vexo {
 namespace transport_detail {

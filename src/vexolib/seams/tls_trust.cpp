@@ -1,5 +1,5 @@
 // The test build's trust seam: the authority file a test names.
-#include "vexolib/seams/tls_trust.h"
+#include "vexolib/transport/tls_trust.h"
 
 namespace vexo {
 namespace transport_detail {

@@ -1,5 +1,5 @@
 // The test build's side of the transport seams: time limits a test may shorten.
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/transport_detail.h"
 #include "vexolib/transport/curl_shared.h"
 
 namespace vexo {

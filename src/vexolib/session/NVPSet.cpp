@@ -11,7 +11,7 @@
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/safe_paths.h"
 #include "vexolib/platform/strutil.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 #include "vexolib/platform/status.h"
 
 namespace vexo {

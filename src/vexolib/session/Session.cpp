@@ -193,6 +193,13 @@ void Session::requireConnected() const {
   }
 }
 
+void Session::requireLoggedIn(const char* message) const {
+  requireConnected();
+  if (!loggedIn) {
+    throw VexoException(status::generalFailure, message);
+  }
+}
+
 // ---- Client attributes and small operations ----------------------------------------------
 
 void Session::setClientAttribute(const std::string& name, const std::string& value) {
@@ -344,6 +351,13 @@ void Session::exchange(DSRequest& request, NVPSet& response) {
   request.processResponseNVPs(response, "resp.0.");
 }
 
+void Session::exchangeChecked(DSRequest& request, NVPSet& response) {
+  exchange(request, response);
+  if (request.getRetCode() != 0) {
+    throw VexoException(request.getRetCode(), request.getRetCodeString());
+  }
+}
+
 // ---- Login and account operations --------------------------------------------------------
 
 int Session::loginUsingPassword(const std::string& name, const std::string& password) {
@@ -412,14 +426,18 @@ void Session::readLoginResponseNVPs(const NVPSet& response) {
   platform::trace("exiting readLoginResponseNVPs");
 }
 
-int Session::logout() {
-  platform::trace("logout");
-  clearSidestepValues();
+int Session::loginStatus() const {
   if (!transceiver) {
     return status::notConnected;
   }
-  if (!loggedIn) {
-    return status::noConnectionOrLogin;
+  return loggedIn ? 0 : status::noConnectionOrLogin;
+}
+
+int Session::logout() {
+  platform::trace("logout");
+  clearSidestepValues();
+  if (const int code = loginStatus()) {
+    return code;
   }
   LogoutRequest request(*this);
   NVPSet response;
@@ -431,11 +449,8 @@ int Session::logout() {
 
 int Session::touchSession() {
   platform::trace("touchSession");
-  if (!transceiver) {
-    return status::notConnected;
-  }
-  if (!loggedIn) {
-    return status::noConnectionOrLogin;
+  if (const int code = loginStatus()) {
+    return code;
   }
   TouchSessionRequest request(*this);
   NVPSet response;
@@ -449,26 +464,17 @@ int Session::touchSession() {
 
 std::string Session::obtainAuthToken(const std::string& forStationType) {
   platform::trace("obtainAuthToken");
-  requireConnected();
-  if (!loggedIn) {
-    throw VexoException(status::generalFailure, "Must be logged in to obtain auth token");
-  }
+  requireLoggedIn("Must be logged in to obtain auth token");
   ObtainAuthTokenRequest request(*this, forStationType);
   NVPSet response;
-  exchange(request, response);
-  if (request.getRetCode() != 0) {
-    throw VexoException(request.getRetCode(), request.getRetCodeString());
-  }
+  exchangeChecked(request, response);
   platform::trace("exit obtainAuthToken");
   return request.authToken;
 }
 
 int Session::getClientGeneralUpgradeInfo(std::string& remoteKey, std::string& installString) {
   platform::trace("getClientGeneralUpgradeInfo");
-  requireConnected();
-  if (!loggedIn) {
-    throw VexoException(status::generalFailure, "Must be logged in");
-  }
+  requireLoggedIn("Must be logged in");
   RetrieveClientGeneralUpgradeInfoRequest request(*this);
   NVPSet response;
   exchange(request, response);
@@ -480,17 +486,11 @@ int Session::getClientGeneralUpgradeInfo(std::string& remoteKey, std::string& in
 
 int Session::setCoreGroup(const std::string& entid, const std::string& alias) {
   platform::trace("setCoreGroup");
-  requireConnected();
-  if (!loggedIn) {
-    throw VexoException(status::generalFailure, "Must be logged in.");
-  }
+  requireLoggedIn("Must be logged in.");
   SetCoreGroupRequest request(*this, entid, alias);
   NVPSet response;
   try {
-    exchange(request, response);
-    if (request.getRetCode() != 0) {
-      throw VexoException(request.getRetCode(), request.getRetCodeString());
-    }
+    exchangeChecked(request, response);
   } catch (...) {
     // Whatever the server made of it, the cached group can no longer be trusted.
     sidestepCoreGroupAlias = boost::none;
@@ -549,17 +549,11 @@ void Session::setEffectiveClassidPeriod(const std::string& period) {
     platform::trace("exit setEffectiveClassidPeriod via sidestep");
     return;
   }
-  requireConnected();
-  if (!loggedIn) {
-    throw VexoException(status::generalFailure, "Must be logged in to set effective classid period");
-  }
+  requireLoggedIn("Must be logged in to set effective classid period");
   SetEffectiveClassidPeriodRequest request(*this, period);
   NVPSet response;
   try {
-    exchange(request, response);
-    if (request.getRetCode() != 0) {
-      throw VexoException(request.getRetCode(), request.getRetCodeString());
-    }
+    exchangeChecked(request, response);
   } catch (...) {
     sidestepEffectiveClassidPeriod = boost::none;
     throw;
@@ -572,16 +566,10 @@ void Session::setEffectiveClassidPeriod(const std::string& period) {
 
 std::string Session::getEffectiveClassidPeriod() {
   platform::trace("getEffectiveClassidPeriod");
-  requireConnected();
-  if (!loggedIn) {
-    throw VexoException(status::generalFailure, "Must be logged in to set effective classid period");
-  }
+  requireLoggedIn("Must be logged in to set effective classid period");
   GetEffectiveClassidPeriodRequest request(*this);
   NVPSet response;
-  exchange(request, response);
-  if (request.getRetCode() != 0) {
-    throw VexoException(request.getRetCode(), request.getRetCodeString());
-  }
+  exchangeChecked(request, response);
   platform::trace("exit getEffectiveClassidPeriod");
   return request.effectiveClassIdPeriod;
 }

@@ -13,7 +13,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/optional.hpp>
 
-#include "vexolib/transport/ConnectionDef.h"
+#include "vexolib/platform/ConnectionDef.h"
 #include "vexolib/session/NVPSet.h"
 #include "vexolib/transport/Transceiver.h"
 
@@ -186,10 +186,16 @@ class Session {
   typedef std::vector<std::pair<std::string, std::string>> RequestValues;
 
   void requireConnected() const;
+  // Connected, or VexoException 103 "Not connected."; logged in, or 103 with the message.
+  void requireLoggedIn(const char* message) const;
+  // 0 when connected and logged in; else status::notConnected or noConnectionOrLogin.
+  int loginStatus() const;
   // One operation under "req.0." through the passes; VexoException 125 "HTTP result code: "
   // and the transport's describeStatus for a status other than 200 (a transfer without an
   // answer names its cause), then the request reads its answer under "resp.0.".
   void exchange(DSRequest& request, NVPSet& response);
+  // The same, then VexoException with the request's own code and text unless it is 0.
+  void exchangeChecked(DSRequest& request, NVPSet& response);
   // Sends a login request; on success reads the login answer and marks the session
   // logged in. Returns the server's code.
   int runLogin(DSRequest& request);

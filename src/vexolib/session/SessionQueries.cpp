@@ -56,9 +56,10 @@ int Session::runListQuery(const char* operation, const char* type,
                           const RequestValues& arguments, bool needsLogin, const char* list,
                           const std::vector<QueryField>& fields) {
   platform::trace(operation);
-  requireConnected();
-  if (needsLogin && !loggedIn) {
-    throw VexoException(status::generalFailure, "Not logged in.");
+  if (needsLogin) {
+    requireLoggedIn("Not logged in.");
+  } else {
+    requireConnected();
   }
   RequestValues values{{"req.0.type", type}};
   values.insert(values.end(), arguments.begin(), arguments.end());
@@ -87,10 +88,7 @@ int Session::runListQuery(const char* operation, const char* type,
 
 std::string Session::getCoreGroupRemoteAttributeString(const std::string& attributeName) {
   platform::trace("getCoreGroupRemoteAttributeString");
-  requireConnected();
-  if (!loggedIn) {
-    throw VexoException(status::generalFailure, "Not logged in.");
-  }
+  requireLoggedIn("Not logged in.");
   const NVPSet answer = sendSingleOperation(
       {{"req.0.type", "getCoreGroupRemoteAttr"}, {"req.0.attrName", attributeName}});
   const std::string value = answer.getString("resp.0.attrVal");

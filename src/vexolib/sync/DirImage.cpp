@@ -24,7 +24,7 @@
 #include "vexolib/platform/safe_paths.h"
 #include "vexolib/platform/status.h"
 #include "vexolib/platform/strutil.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/crc32.h"
 #include "vexolib/session/NVPSet.h"
 
 namespace fs = boost::filesystem;

@@ -15,7 +15,7 @@
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/strutil.h"
 #include "vexolib/platform/trace_mask.h"
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/transport_detail.h"
 
 namespace vexo {
 

@@ -12,7 +12,7 @@
 
 #include <boost/optional.hpp>
 
-#include "vexolib/transport/ConnectionDef.h"
+#include "vexolib/platform/ConnectionDef.h"
 #include "vexolib/transport/ResponseBody.h"
 
 namespace vexo {

@@ -15,7 +15,7 @@
 
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/trace_mask.h"
-#include "vexolib/seams/tls_trust.h"
+#include "vexolib/transport/tls_trust.h"
 #include "vexolib/transport/ResponseBody.h"
 
 namespace vexo {

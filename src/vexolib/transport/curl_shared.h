@@ -9,7 +9,7 @@
 
 #include <boost/optional.hpp>
 
-#include "vexolib/transport/ConnectionDef.h"
+#include "vexolib/platform/ConnectionDef.h"
 #include "vexolib/transport/ResponseBody.h"
 
 typedef void CURL;

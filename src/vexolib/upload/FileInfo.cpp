@@ -4,7 +4,7 @@
 
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/platform.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 #include "vexolib/platform/status.h"
 
 namespace vexo {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "vexolib/session/ClientCommand.h"
-#include "vexolib/transport/ConnectionDef.h"
+#include "vexolib/platform/ConnectionDef.h"
 #include "vexolib/upload/FileInfo.h"
 
 namespace vexo {

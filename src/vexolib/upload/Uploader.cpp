@@ -4,11 +4,11 @@
 
 #include "vexolib/session/Session.h"
 #include "vexolib/platform/platform.h"
-#include "vexolib/platform/platform_net.h"
 #include "vexolib/platform/strutil.h"
 #include "vexolib/platform/trace_mask.h"
 #include "vexolib/platform/version.h"
 #include "vexolib/platform/status.h"
+#include "vexolib/transport/url_reading.h"
 
 namespace vexo {
 
@@ -215,15 +215,7 @@ void Uploader::processResponseData(int status, const std::vector<unsigned char>&
     return;
   }
   lastResult = UploadResult(*url);
-  const boost::optional<std::string> batch = extractBatchEntid(text);
-  if (!batch) {
-    throw VexoException(status::generalFailure, "no batch");
-  }
-  if (chunkIndex == 0) {
-    uploadBatchEntid = *batch;
-  } else if (*batch != uploadBatchEntid) {
-    throw VexoException(status::generalFailure, "Batch changed from " + uploadBatchEntid + " to " + *batch);
-  }
+  checkBatchEntid(text);
 }
 
 boost::optional<std::string> Uploader::extractResultUrl(std::string_view text) const {
@@ -232,6 +224,19 @@ boost::optional<std::string> Uploader::extractResultUrl(std::string_view text) c
 
 boost::optional<std::string> Uploader::extractBatchEntid(std::string_view text) const {
   return uploaddetail::findBatchEntid(text);
+}
+
+void Uploader::checkBatchEntid(std::string_view text) {
+  const boost::optional<std::string> batch = extractBatchEntid(text);
+  if (!batch) {
+    throw VexoException(status::generalFailure, "no batch");
+  }
+  if (chunkIndex == 0) {
+    uploadBatchEntid = *batch;
+  } else if (*batch != uploadBatchEntid) {
+    throw VexoException(status::generalFailure,
+                        "Batch changed from " + uploadBatchEntid + " to " + *batch);
+  }
 }
 
 UploadResult Uploader::processErrorResponse(std::string_view body) const {
@@ -284,15 +289,7 @@ UploadResult Uploader::attempt(const std::map<std::string, std::string>& clientA
         break;
       }
       // The page to open must name the batch too, not only the answer around it.
-      const boost::optional<std::string> batch = uploaddetail::findBatchEntid(result.value);
-      if (!batch) {
-        throw VexoException(status::generalFailure, "no batch");
-      }
-      if (chunkIndex == 0) {
-        uploadBatchEntid = *batch;
-      } else if (*batch != uploadBatchEntid) {
-        throw VexoException(status::generalFailure, "Batch changed from " + uploadBatchEntid + " to " + *batch);
-      }
+      checkBatchEntid(result.value);
       ++chunkIndex;
     }
   } catch (const VexoException& e) {
@@ -302,12 +299,12 @@ UploadResult Uploader::attempt(const std::map<std::string, std::string>& clientA
     std::string& url = result.value;
     url += url.find('?') != std::string::npos ? "&" : "?";
     // The values are the caller's: encoded so none can add or end a parameter of the page.
-    url += "atkn=" + strutil::percentEncode(authToken);
+    url += "atkn=" + strutil::percentEncode(authToken, strutil::unreservedMarks);
     if (!coreGroupAlias.empty()) {
-      url += "&cga=" + strutil::percentEncode(coreGroupAlias);
+      url += "&cga=" + strutil::percentEncode(coreGroupAlias, strutil::unreservedMarks);
     }
     if (!coreGroupEntid.empty()) {
-      url += "&cge=" + strutil::percentEncode(coreGroupEntid);
+      url += "&cge=" + strutil::percentEncode(coreGroupEntid, strutil::unreservedMarks);
     }
   }
   session.logOperationAttemptInfo(uploaddetail::uploadResultToAttemptLogString(result));

@@ -14,7 +14,7 @@
 
 #include "vexolib/upload/FileInfo.h"
 #include "vexolib/transport/Transceiver.h"
-#include "vexolib/platform/ValueOrError.h"
+#include "vexolib/upload/ValueOrError.h"
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/web_address.h"
 
@@ -68,6 +68,9 @@ class Uploader {
   // The answer is read where it lies: only the values found are copied.
   boost::optional<std::string> extractResultUrl(std::string_view text) const;
   boost::optional<std::string> extractBatchEntid(std::string_view text) const;
+  // The batch the text names becomes the upload's at the first chunk; a later chunk must name
+  // the same. VexoException 103 "no batch", or "Batch changed from <a> to <b>".
+  void checkBatchEntid(std::string_view text);
   // Always an error: 102 for an empty or unreadable answer, 119 for the service's message.
   // Only an excerpt of the answer is copied, and masked before it is kept.
   UploadResult processErrorResponse(std::string_view body) const;

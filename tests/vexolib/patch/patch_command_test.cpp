@@ -4,7 +4,12 @@
 // intact; the flags, setters and printed results.
 #include "vexolib/patch/PatchCommand.h"
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <boost/crc.hpp>
 #include <boost/filesystem.hpp>
@@ -443,44 +448,89 @@ TEST_F(PatchDirTest, APlanPastSixteenMiBIsRefusedUnread) {
   expectOldTreeIntact();
 }
 
-// A FIFO in place of the plan, a data or patch file, or an old file would make the open wait
-// for a writer that never comes: each is refused unopened with 103, the new tree untouched.
-TEST_F(PatchDirTest, PipesInPlaceOfAnyInputAreRefusedUnopened) {
+// A pipe or socket at path, gone with the object.
+class SpecialFile {
+ public:
+  SpecialFile(const std::string& path, bool socket) : path_(path) {
+    if (!socket) {
+      made_ = ::mkfifo(path.c_str(), 0600) == 0;
+      return;
+    }
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    made_ = listener_ >= 0 && path.size() < sizeof address.sun_path;
+    if (made_) {
+      std::strcpy(address.sun_path, path.c_str());
+      made_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+  }
+  ~SpecialFile() {
+    if (listener_ >= 0) {
+      ::close(listener_);
+    }
+    ::unlink(path_.c_str());
+  }
+  SpecialFile(const SpecialFile&) = delete;
+  SpecialFile& operator=(const SpecialFile&) = delete;
+
+  bool made() const { return made_; }
+
+ private:
+  std::string path_;
+  int listener_ = -1;
+  bool made_ = false;
+};
+
+// A pipe in place of the plan, a data or patch file, or an old file would make the open wait
+// for a writer that never comes; a socket cannot be opened at all. Each is refused unopened
+// with 103 and a message that names it, the new tree untouched. (Nothing here can block: the
+// kind is looked at before any open, and the test has its time limit.)
+TEST_F(PatchDirTest, PipesAndSocketsInPlaceOfAnyInputAreRefusedUnopened) {
   const std::string t = stamp1;
   const std::string coreCrc = crcOf(oldCore_);
   const std::string patchCrc = crcOf(readFile(patch_ + "/patches/core.bsdiff"));
+  const std::string crcRefusal = "Failed to open file for CRC calc. '%' is not a regular file.";
   const struct {
     const char* name;
-    std::string pipe;  // made a FIFO
+    std::string special;
     std::string planLine;
     bool validationSees;
+    std::string message;  // "%" for the special file's path
   } rows[] = {
-      {"plan", patch_ + "/patch.plan", "", true},
-      {"data file", patch_ + "/data/pipe", "createfile|n|" + t + "|1|data/pipe", true},
+      {"plan", patch_ + "/patch.plan", "", true, "Patch plan is not a regular file: %"},
+      {"data file", patch_ + "/data/pipe", "createfile|n|" + t + "|1|data/pipe", true,
+       crcRefusal},
       {"patch file", patch_ + "/patches/pipe",
-       "patchfile|c|1|" + t + "|core.bin|" + coreCrc + "|patches/pipe|1", true},
-      {"copied old file", old_ + "/pipe", "copyfile|c|" + t + "|pipe|1", false},
+       "patchfile|c|1|" + t + "|core.bin|" + coreCrc + "|patches/pipe|1", true, crcRefusal},
+      {"copied old file", old_ + "/pipe", "copyfile|c|" + t + "|pipe|1", false, crcRefusal},
       {"patched old file", old_ + "/pipe",
-       "patchfile|c|1|" + t + "|pipe|1|patches/core.bsdiff|" + patchCrc, false},
+       "patchfile|c|1|" + t + "|pipe|1|patches/core.bsdiff|" + patchCrc, false, crcRefusal},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    fs::remove(patch_ + "/patch.plan");
-    if (!row.planLine.empty()) {
-      writePlan("version=1.0\n" + row.planLine + "\n");
+    for (const bool socket : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (socket ? " as a socket" : " as a pipe"));
+      fs::remove(patch_ + "/patch.plan");
+      if (!row.planLine.empty()) {
+        writePlan("version=1.0\n" + row.planLine + "\n");
+      }
+      const SpecialFile special(row.special, socket);
+      ASSERT_TRUE(special.made());
+      std::string message = row.message;
+      message.replace(message.find('%'), 1, row.special);
+      fs::remove_all(new_);
+      fs::create_directories(new_);
+      writeFile(new_ + "/marker", "the previous build");
+      const Outcome applied = applyDir();
+      EXPECT_EQ(applied.code, 103) << applied.message;
+      EXPECT_EQ(applied.message, message);
+      if (row.validationSees) {
+        const Outcome validated = validateDir(patch_);
+        EXPECT_EQ(validated.code, 103) << validated.message;
+        EXPECT_EQ(validated.message, message);
+        EXPECT_EQ(listFolder(new_), std::vector<std::string>{"marker"});
+      }
     }
-    ASSERT_EQ(::mkfifo(row.pipe.c_str(), 0600), 0);
-    fs::remove_all(new_);
-    fs::create_directories(new_);
-    writeFile(new_ + "/marker", "the previous build");
-    const Outcome applied = applyDir();
-    EXPECT_EQ(applied.code, 103) << applied.message;
-    if (row.validationSees) {
-      const Outcome validated = validateDir(patch_);
-      EXPECT_EQ(validated.code, 103) << validated.message;
-      EXPECT_EQ(listFolder(new_), std::vector<std::string>{"marker"});
-    }
-    fs::remove(row.pipe);
     expectOldTreeIntact();
   }
 

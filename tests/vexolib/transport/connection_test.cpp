@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sandbox.h"
-#include "vexolib/transport/ConnectionDef.h"
+#include "vexolib/platform/ConnectionDef.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/platform_net.h"
 

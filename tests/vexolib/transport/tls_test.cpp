@@ -9,11 +9,11 @@
 
 #include "service_test.h"
 #include "vexolib/platform/platform.h"
-#include "vexolib/platform/platform_net.h"
 #include "vexolib/platform/strutil.h"
-#include "vexolib/seams/tls_trust.h"
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/tls_trust.h"
+#include "vexolib/transport/transport_detail.h"
 #include "vexolib/transport/CurlTransceiver.h"
+#include "vexolib/transport/url_reading.h"
 
 namespace vexotest {
 namespace {

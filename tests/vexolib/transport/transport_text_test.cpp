@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vexolib/platform/trace_mask.h"
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/transport_detail.h"
 
 namespace vexotest {
 namespace {

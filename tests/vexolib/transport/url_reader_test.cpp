@@ -8,8 +8,8 @@
 #include "vexolib/transport/CurlTransceiver.h"
 #include "vexolib/transport/ResponseBody.h"
 #include "vexolib/platform/platform.h"
-#include "vexolib/platform/platform_net.h"
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/transport_detail.h"
+#include "vexolib/transport/url_reading.h"
 
 namespace vexotest {
 namespace {

@@ -1,6 +1,8 @@
 // The exported interface in-process: the queue of files, sending with its failures and the
 // message buffer, the ring of returned texts, and the frame of status-returning operations.
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -14,6 +16,8 @@
 #include "upload_fixture.h"
 #include "vexolib/session/Session.h"
 #include "vexolib/platform/VexoException.h"
+#include "vexolib/platform/block_deflate.h"
+#include "vexolib/seams/platform_detail.h"
 #include "vexolib/api/api25.h"
 #include <vexokit/vexokit.h>
 
@@ -176,6 +180,56 @@ TEST_F(SendFilesTest, EachInjectedFailureGivesItsStatusStopsAndKeepsTheInputs) {
   }
   EXPECT_EQ(vexo25_lastSendFilesWasLightweight(), 1) << "the last send went through it";
   EXPECT_TRUE(temporaryFiles().empty());
+}
+
+// The size is taken before the file is read; a file that shrinks or grows meanwhile is not
+// sent under its old size. The change is made at the framework's first file access once
+// the send has begun, on the caller's thread and on the block path alike.
+TEST_F(SendFilesTest, AFileThatChangesSizeWhileItIsReadIsNotSent) {
+  namespace detail = vexo::platform::detail;
+  const std::size_t sizes[] = {100000, vexo::util::blockDeflateFrom + 3 * 512 * 1024 + 7};
+  enum class Change { shrinks, growsByAByte, keepsGrowing };
+  const struct {
+    const char* what;
+    Change change;
+  } rows[] = {{"shrinks", Change::shrinks},
+              {"grows by a byte", Change::growsByAByte},
+              {"keeps growing", Change::keepsGrowing}};
+  // More than any read takes at once, so that the end is never reached while the file
+  // grows; bounded, so that the test ends whatever the framework does.
+  const std::size_t growth = 1 * MiB;
+  const int maxGrowths = 64;
+  for (const std::size_t size : sizes) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::to_string(size) + " " + row.what);
+      service().clear();
+      const std::string file = makeFile("changing.bin", randomBytes(size, 3));
+      int growths = 0;
+      std::function<void()> change = [&] {
+        if (row.change == Change::shrinks) {
+          ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(size / 2)), 0);
+          return;
+        }
+        std::ofstream out(file, std::ios::binary | std::ios::app);
+        out << std::string(row.change == Change::growsByAByte ? 1 : growth, 'g');
+        if (row.change == Change::keepsGrowing && ++growths < maxGrowths) {
+          detail::throwAtNextFileAccess(change);
+        }
+      };
+      vexo25_addFileUsingPath("es_rpt_01", file.c_str());
+      detail::throwAtNextFileAccess(change);
+      EXPECT_EQ(send(), 106);
+      detail::throwAtNextFileAccess(nullptr);
+      EXPECT_EQ(std::string(message_), "Failure in reading input file '" + file +
+                                           "'. Its size changed from " + std::to_string(size) +
+                                           " bytes while it was read.");
+      EXPECT_TRUE(service().requests().empty()) << "nothing is sent";
+      EXPECT_LT(growths, maxGrowths) << "the reading stopped while the file still grew";
+      EXPECT_TRUE(exists(file));
+      EXPECT_TRUE(openedPages().empty());
+      EXPECT_TRUE(temporaryFiles().empty());
+    }
+  }
 }
 
 TEST_F(SendFilesTest, ASendWithNothingQueuedIs103AndSendsNothing) {

@@ -19,7 +19,7 @@
 #include "vexolib/platform/fileio.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/status.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 #include "vexolib/seams/deflate_detail.h"
 #include "vexolib/seams/platform_detail.h"
 #include "vexolib/upload/FileInfo.h"
@@ -122,7 +122,8 @@ class BlockStreamTest : public FrameworkTest {
       vexo::fileio::FileHandle input(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
       vexo::fileio::FileHandle output(
           ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-      vexo::util::deflateInBlocks(input.get(), path, output.get(), workers);
+      vexo::util::deflateInBlocks(input.get(), path, vexo::platform::fileSize(path),
+                                  output.get(), workers);
     }
     return readFile(out);
   }
@@ -263,7 +264,8 @@ TEST_F(BlockUploadTest, AFailureInAnyBlockEndsTheUploadWithItsStatusAndKeepsTheI
       {"the last block", lastBlock, -1, -1, status::compressionFailed, compressing},
       {"input fails midway", -1, 3 * MiB + 5, -1, status::fileReadFailed,
        "Failure in reading input file '%'."},
-      {"disk full midway", -1, -1, 300 * 1024, status::compressionFailed, compressing + " (write)"},
+      {"disk full midway", -1, -1, 300 * 1024, status::compressionFailed,
+       compressing + " (write: No space left on device)"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -24,7 +24,7 @@
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/platform_net.h"
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 
 namespace vexotest {
 namespace {

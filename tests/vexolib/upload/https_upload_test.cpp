@@ -14,7 +14,7 @@
 #include "upload_fixture.h"
 #include "vexolib/api/api25.h"
 #include "vexolib/platform/platform.h"
-#include "vexolib/seams/tls_trust.h"
+#include "vexolib/transport/tls_trust.h"
 #include <vexokit/vexokit.h>
 
 namespace vexotest {

@@ -13,8 +13,8 @@
 #include "vexolib/session/Session.h"
 #include "vexolib/upload/Uploader.h"
 #include "vexolib/seams/platform_detail.h"
-#include "vexolib/platform/platform_net.h"
-#include "vexolib/seams/transport_detail.h"
+#include "vexolib/transport/transport_detail.h"
+#include "vexolib/transport/url_reading.h"
 #include "vexolib/transport/ResponseBody.h"
 
 namespace vexotest {
@@ -467,8 +467,8 @@ TEST_F(UploaderTest, TheTokenAliasAndEntidGoOntoThePageToOpen) {
       // A value holding the query's own delimiters must not start a parameter of its own.
       {"http://h/d;uploadBatchEntid=4", "a&cga=x#f", "b c/+", "1=2%?",
        "http://h/d;uploadBatchEntid=4?atkn=a%26cga%3Dx%23f&cga=b%20c%2F%2B&cge=1%3D2%25%3F"},
-      {"http://h/d;uploadBatchEntid=4", "\xC3\xA9\t-_.~", "", "",
-       "http://h/d;uploadBatchEntid=4?atkn=%C3%A9%09-_.~"},
+      {"http://h/d;uploadBatchEntid=4", "\xC3\xA9\t -_.~*", "", "",
+       "http://h/d;uploadBatchEntid=4?atkn=%C3%A9%09%20-_.~%2A"},
   };
   const std::vector<std::shared_ptr<FileInfo>> files = {record("a.txt", "abc")};
   for (const Row& r : rows) {

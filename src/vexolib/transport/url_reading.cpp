@@ -1,6 +1,8 @@
 // Reading pages by URL for the rest of the framework: always a direct connection.
+#include "vexolib/transport/url_reading.h"
+
+#include "vexolib/platform/ConnectionDef.h"
 #include "vexolib/transport/CurlTransceiver.h"
-#include "vexolib/platform/platform_net.h"
 
 namespace vexo {
 namespace platform {

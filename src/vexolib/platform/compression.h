@@ -1,7 +1,6 @@
-// Compression of the files the framework sends and receives, and CRC-32 of files.
-// The compression operations share static buffers: one at a time per process (a large
-// file's blocks are deflated on threads of their own, with buffers of their own). The CRCs
-// may run on several threads at once.
+// Compression of the files the framework sends and receives. The operations share static
+// buffers: one at a time per process (a large file's blocks are deflated on threads of their
+// own, with buffers of their own).
 #pragma once
 
 #include <cstdint>
@@ -9,16 +8,15 @@
 #include <utility>
 #include <vector>
 
-#include <boost/filesystem/path.hpp>
-
 namespace vexo {
 namespace util {
 
 // Compresses the file into a new temporary file (one zlib stream, level 9, or level 0 when
-// compression is switched off) and returns its path and size; the caller owns the file. The
-// size argument is not read. A large file at level 9 is deflated on every core the process
-// may use (block_deflate.h); smaller ones come out byte for byte as zlib makes them. On
-// failure no partial output is left behind.
+// compression is switched off) and returns its path and size; the caller owns the file.
+// fileSize is the size the caller took of the file: a file that reads as more or fewer bytes
+// (it changed meanwhile) is VexoException 106. A large file at level 9 is deflated on every
+// core the process may use (block_deflate.h); smaller ones come out byte for byte as zlib
+// makes them. On failure no partial output is left behind.
 std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& filePath,
                                                           std::uint64_t fileSize);
 
@@ -39,15 +37,6 @@ void decompressRangesIntoFile(const std::string& outputPath,
 void decompressFilesIntoFile(const std::string& outputPath,
                              const std::vector<std::string>& pieces,
                              std::uint64_t maxSize = UINT64_MAX);
-
-// The standard CRC-32 (that of zlib and PKZIP) of the whole file; VexoException 103 for
-// anything that is not a regular file once links are followed.
-unsigned int calcFileCRC(const boost::filesystem::path& filePath);
-// The same of the next `size` bytes of an open file; false when fewer can be read. Traces
-// nothing, so any thread may call it. buffer: the caller's, kept across calls; it grows to
-// the largest file read, up to 256 KiB.
-bool calcHandleCRC(int handle, std::uint64_t size, unsigned int& crc,
-                   std::vector<unsigned char>& buffer);
 
 }  // namespace util
 }  // namespace vexo

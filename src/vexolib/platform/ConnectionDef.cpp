@@ -1,4 +1,4 @@
-#include "vexolib/transport/ConnectionDef.h"
+#include "vexolib/platform/ConnectionDef.h"
 
 namespace vexo {
 

@@ -1,16 +1,18 @@
 // Compression, decompression and CRC-32, checked against Python's zlib.
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 
 #include <cstdio>
 #include <random>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "sandbox.h"
 #include "vexolib/platform/VexoException.h"
+#include "vexolib/platform/crc32.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/seams/platform_detail.h"
 
@@ -322,23 +324,35 @@ TEST_F(UtilTest, CompressionFailuresLeaveNoTemporaryFile) {
     const char* what;
     std::int64_t readLimit, writeLimit;
     std::string path;
+    std::uint64_t size;  // as the caller took it
     int status;
     std::string message;
   };
   const std::string compressing = "Error occurred while compressing data for transmission";
+  const std::string changed = "Failure in reading input file '" + input +
+                              "'. Its size changed from ";
   const Case cases[] = {
-      {"missing input", -1, -1, dir + "/missing", 105,
+      {"missing input", -1, -1, dir + "/missing", 0, 105,
        "Unable to open input file '" + dir + "/missing'."},
-      {"read error", 100000, -1, input, 106, "Failure in reading input file '" + input + "'."},
-      {"disk full at once", -1, 0, input, 116, compressing + " (write)"},
-      {"disk full later", -1, 50000, input, 116, compressing + " (write)"},
+      {"read error", 100000, -1, input, 300000, 106,
+       "Failure in reading input file '" + input + "'."},
+      {"grew since its size was taken", -1, -1, input, 299999, 106,
+       changed + "299999 bytes while it was read."},
+      {"shrank since its size was taken", -1, -1, input, 300001, 106,
+       changed + "300001 bytes while it was read."},
+      {"was empty when its size was taken", -1, -1, input, 0, 106,
+       changed + "0 bytes while it was read."},
+      {"disk full at once", -1, 0, input, 300000, 116,
+       compressing + " (write: No space left on device)"},
+      {"disk full later", -1, 50000, input, 300000, 116,
+       compressing + " (write: No space left on device)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     detail::failReadsAfter(c.readLimit, true);
     detail::failWritesAfter(c.writeLimit);
     try {
-      vexo::util::readAndCompressFile(c.path, 0);
+      vexo::util::readAndCompressFile(c.path, c.size);
       ADD_FAILURE() << "no error";
     } catch (const vexo::VexoException& e) {
       EXPECT_EQ(e.statusCode, c.status);
@@ -381,6 +395,23 @@ TEST_F(UtilTest, CrcMatchesPython) {
 
 TEST_F(UtilTest, CrcFailures) {
   EXPECT_THROW(vexo::util::calcFileCRC(dir + "/missing"), std::runtime_error);
+  // Looked at before any open: the pipe has no writer and would block it.
+  ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  ::mkdir((dir + "/folder").c_str(), 0700);
+  const std::pair<std::string, std::string> refused[] = {
+      {dir + "/pipe", "is not a regular file"},
+      {"/dev/null", "is not a regular file"},
+      {dir + "/folder", "is a folder"},
+  };
+  for (const auto& r : refused) {
+    try {
+      vexo::util::calcFileCRC(r.first);
+      ADD_FAILURE() << "no error for " << r.first;
+    } catch (const vexo::VexoException& e) {
+      EXPECT_EQ(e.statusCode, 103);
+      EXPECT_EQ(e.what(), "Failed to open file for CRC calc. '" + r.first + "' " + r.second + ".");
+    }
+  }
   writeFile(dir + "/crc", textData(5000, 10));
   detail::failReadsAfter(100, false);
   try {

@@ -1,7 +1,8 @@
-#include "vexolib/platform/util.h"
+#include "vexolib/platform/compression.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/block_deflate.h"
 #include "vexolib/platform/fileio.h"
-#include "vexolib/platform/safe_paths.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/status.h"
 
@@ -26,11 +26,6 @@ namespace {
 constexpr int bufferSize = 32768;
 unsigned char inBuffer[bufferSize];
 unsigned char outBuffer[bufferSize];
-
-// Much larger than a stream buffer: with small reads the system calls, not the checksum,
-// set the pace. The caller's, and no larger than the files read: a thread-local one would
-// be set up (zeroed, or mapped and unmapped) with every thread of a folder scan.
-constexpr std::size_t crcBufferSize = 256 * 1024;
 
 const char compressFailure[] = "Error occurred while compressing data for transmission";
 
@@ -50,7 +45,7 @@ class StreamGuard {
 
 void writeCompressed(int handle, std::size_t length) {
   if (!fileio::writeAll(handle, outBuffer, length)) {
-    throw VexoException(status::compressionFailed, std::string(compressFailure) + " (write)");
+    throw outputWriteFailure();
   }
 }
 
@@ -116,7 +111,7 @@ void finishCompressor(z_stream& stream, int handle) {
 // Closes the finished copy and hands it to the caller.
 std::pair<std::string, std::uint64_t> keepCompressed(fileio::TemporaryFile& output) {
   if (!output.close()) {
-    throw VexoException(status::compressionFailed, std::string(compressFailure) + " (write)");
+    throw outputWriteFailure();
   }
   const std::uint64_t size = platform::fileSize(output.path());
   output.keep();
@@ -202,7 +197,7 @@ void finishDecompressor(z_stream& stream, std::uint64_t maxSize, int handle,
 }  // namespace
 
 std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& filePath,
-                                                          std::uint64_t /*fileSize*/) {
+                                                          std::uint64_t fileSize) {
   const int input = platform::openBinaryReadOnlyFile(filePath);
   if (input < 0) {
     throw VexoException(status::fileOpenFailed, "Unable to open input file '" + filePath + "'.");
@@ -211,22 +206,31 @@ std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& fil
   const unsigned workers = deflateWorkerCount();
   if (platform::isCompressionEnabled() && workers > 1 && sizeOf(input) >= blockDeflateFrom) {
     fileio::TemporaryFile output;
-    deflateInBlocks(input, filePath, output.handle(), workers);
+    deflateInBlocks(input, filePath, fileSize, output.handle(), workers);
     return keepCompressed(output);
   }
   z_stream stream;
   initCompressor(stream);
   StreamGuard<deflateEnd> streamGuard(stream);
   fileio::TemporaryFile output;
+  std::uint64_t read = 0;
   for (;;) {
     const int n = platform::readFileHandle(input, inBuffer, bufferSize);
     if (n < 0) {
-      throw VexoException(status::fileReadFailed, "Failure in reading input file '" + filePath + "'.");
+      throw inputReadFailure(filePath);
     }
     if (n == 0) {
       break;
     }
+    read += static_cast<std::uint64_t>(n);
+    // Before the bytes go in: a file that keeps growing would otherwise be read for ever.
+    if (read > fileSize) {
+      throw inputSizeChanged(filePath, fileSize);
+    }
     compressBlock(stream, n, output.handle());
+  }
+  if (read != fileSize) {
+    throw inputSizeChanged(filePath, fileSize);
   }
   finishCompressor(stream, output.handle());
   return keepCompressed(output);
@@ -280,38 +284,6 @@ void decompressFilesIntoFile(const std::string& outputPath,
     ranges.push_back(CompressedRange{files.back().get(), 0, size});
   }
   decompressRangesIntoFile(outputPath, ranges, maxSize);
-}
-
-bool calcHandleCRC(int handle, std::uint64_t size, unsigned int& crc,
-                   std::vector<unsigned char>& buffer) {
-  uLong sum = crc32(0L, Z_NULL, 0);
-  while (size > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, crcBufferSize));
-    if (buffer.size() < want) {
-      buffer.resize(want);
-    }
-    if (fileio::readFull(handle, buffer.data(), want) != want) {
-      return false;
-    }
-    sum = crc32(sum, buffer.data(), static_cast<uInt>(want));
-    size -= want;
-  }
-  crc = static_cast<unsigned int>(sum);
-  return true;
-}
-
-unsigned int calcFileCRC(const boost::filesystem::path& filePath) {
-  struct stat info = {};
-  const fileio::FileHandle input = fileio::openExistingRegularFile(filePath.string(), info);
-  if (!input.valid()) {
-    throw VexoException(status::generalFailure, "Failed to open file for CRC calc.");
-  }
-  unsigned int crc = 0;
-  std::vector<unsigned char> buffer;
-  if (!calcHandleCRC(input.get(), static_cast<std::uint64_t>(info.st_size), crc, buffer)) {
-    throw VexoException(status::generalFailure, "I/O error.");
-  }
-  return crc;
 }
 
 }  // namespace util
