@@ -136,8 +136,9 @@ TEST_FOLDERS = {
     "tests/shell": "marktally/shell",
     "tests/vexolib": "src/vexolib",
 }
-# Tests that read what the program wrote with Qt as the outside tool (the MIME database).
-TEST_QT_READERS = {"tests/shell/desktop_files_test.cpp"}
+# Tests that read what the program uses or wrote with Qt as the outside tool (the MIME
+# database, the printed font's own file).
+TEST_QT_READERS = {"tests/shell/desktop_files_test.cpp", "tests/shell/printed_font.h"}
 TEST_LINK = re.compile(r"(?:target_link_libraries|mt_add_test)\(([^)]*)\)", re.S)
 
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -88,4 +89,54 @@ inline std::vector<std::string> TouchingWords(const std::vector<PdfWord>& words)
     }
   }
   return pairs;
+}
+
+// Where a printed row of column titles (given in their order, each of one or more
+// words) holds a title closer to the one before it than a blank: they would read as one
+// phrase. A title that is not on the row at all is reported too.
+inline std::vector<std::string> CrowdedTitles(const std::vector<PdfWord>& page,
+                                              const std::vector<std::string>& titles,
+                                              double blank) {
+  std::vector<std::string> faults;
+  std::vector<std::vector<std::string>> split;
+  for (const std::string& title : titles) {
+    std::vector<std::string> words;
+    for (size_t at = 0; at < title.size();) {
+      const size_t end = std::min(title.find(' ', at), title.size());
+      words.push_back(title.substr(at, end - at));
+      at = end + 1;
+    }
+    split.push_back(words);
+  }
+  // The row: the line of the page whose words, left to right, hold every title in turn.
+  for (const PdfWord& anchor : page) {
+    std::vector<PdfWord> row;
+    for (const PdfWord& w : page)
+      if (std::abs(w.y0 - anchor.y0) < 0.5) row.push_back(w);
+    std::sort(row.begin(), row.end(),
+              [](const PdfWord& a, const PdfWord& b) { return a.x0 < b.x0; });
+    std::vector<std::pair<double, double>> spans;  // each title's left and right
+    size_t k = 0;
+    for (const std::vector<std::string>& words : split) {
+      while (k + words.size() <= row.size()) {
+        bool match = true;
+        for (size_t i = 0; i < words.size() && match; i++) match = row[k + i].text == words[i];
+        if (match) break;
+        k++;
+      }
+      if (k + words.size() > row.size()) break;
+      spans.emplace_back(row[k].x0, row[k + words.size() - 1].x1);
+      k += words.size();
+    }
+    if (spans.size() != titles.size()) continue;
+    for (size_t i = 1; i < spans.size(); i++) {
+      const double gap = spans[i].first - spans[i - 1].second;
+      if (gap < blank)
+        faults.push_back("'" + titles[i - 1] + "' and '" + titles[i] + "' stand " +
+                         std::to_string(gap) + " pt apart, a blank is " + std::to_string(blank));
+    }
+    return faults;
+  }
+  faults.push_back("no row holds the titles, in order, from '" + titles.front() + "'");
+  return faults;
 }

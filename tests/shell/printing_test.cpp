@@ -11,6 +11,7 @@
 #include "marktally/shell/window/seating.h"
 #include "marktally/shell/window/seating_input.h"
 #include "marktally/shell/window/seating_view.h"
+#include "tests/shell/printed_font.h"
 #include "tests/shell/report_window_fixture.h"
 
 namespace {
@@ -270,6 +271,52 @@ TEST_F(PrintingTest, NoTwoWordsOfAPrintedPageTouch) {
       }
       CloseDocument();
     }
+  }
+}
+
+// A class seen in its second quarter, where "2nd Quarter" is the widest title before the
+// semester's: titles that the layout would run together are moved apart by at least a
+// blank of the printed font, with or without a final exam column between them.
+TEST_F(PrintingTest, PrintedColumnTitlesStandAWordSpaceApart) {
+  const double blank = PrintedBlank();
+  ASSERT_GT(blank, 2.0);
+  struct Case {
+    uint16_t view;
+    uint8_t examScope;
+    std::vector<std::string> titles;
+  };
+  const Case cases[] = {
+      {kClassGradesView, 0, {"2nd Quarter", "1st Semester", "Year"}},
+      {kClassGradesView, 2, {"2nd Quarter", "Final Exam", "1st Semester", "Year"}},
+      {kClassGradesView, 3, {"2nd Quarter", "1st Semester", "Final Exam", "Year"}},
+      {kAttendanceSummaryView, 0, {"2nd Quarter", "1st Semester", "Year"}},
+  };
+  for (const Case& c : cases) {
+    const std::string name =
+        "titles-view" + std::to_string(c.view) + "-exam" + std::to_string(c.examScope);
+    SCOPED_TRACE(name);
+    WriteClass(Path(name + ".mtb"), [&c] {
+      FillReportClass(60, 40);
+      gClass.examWeight = c.examScope ? 20 : 0;
+      gClass.examScope = c.examScope ? c.examScope : 1;
+      gClass.currentTerm = 1;
+      gCurrentTerm = 1;
+    });
+    answers = {2};  // stays in the second quarter, whatever the date says
+    PostCommandLineEvents({Path(name + ".mtb")});
+    Run();
+    ASSERT_NE(nullptr, gWindow);
+    Show(c.view);
+    const int expected = PrintedCount();
+    const std::string pdf = PrintToPdf(name + ".pdf");
+    EXPECT_EQ(expected, PdfPages(pdf));
+    ASSERT_NE(RunTool("pdffonts '" + pdf + "' 2>/dev/null").find("LiberationSans"),
+              std::string::npos);
+    const std::vector<std::vector<PdfWord>> pages = PdfWords(pdf);
+    ASSERT_FALSE(pages.empty());
+    for (const std::string& fault : CrowdedTitles(pages[0], c.titles, blank))
+      ADD_FAILURE() << fault;
+    CloseDocument();
   }
 }
 
