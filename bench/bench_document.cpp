@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 
 namespace {

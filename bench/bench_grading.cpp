@@ -3,8 +3,8 @@
 // under 5 ms.
 #include <benchmark/benchmark.h>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
 #include "marktally/model/multiple.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/recent.h"
 #include "marktally/model/tables.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/grading.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "fuzz_check.h"
 #include "fuzz_program.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/converters.h"
 #include "marktally/model/document.h"
 #include "marktally/model/password.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 

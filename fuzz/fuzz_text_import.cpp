@@ -15,8 +15,8 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/reports/text_import.h"
 

@@ -10,9 +10,14 @@ The framework's folders keep an order of their own: platform <- transport <- ses
 upload, patch, sync <- api, with the test seams above the transport whose hooks they fill
 and the public header reached only by the api that implements it.
 
+The tests keep the program's order: a test folder (tests/reports) includes and links only
+what its program folder may, the test helpers of the folders below it included (a test
+of the reports never includes or links the shell), and the framework's tests nothing of
+the program.
+
 Run with the source root: include_layers.py ROOT. With --self-test it first checks that
 it does catch an upward include, Qt outside the toolbox, an upward link and an upward
-include inside the framework.
+include inside the framework, in the program and in its tests.
 """
 
 import argparse
@@ -122,6 +127,67 @@ def link_faults(root):
     return faults
 
 
+# Each test folder and the program folder whose rule it keeps.
+TEST_FOLDERS = {
+    "tests/common": "marktally/common",
+    "tests/model": "marktally/model",
+    "tests/toolbox": "marktally/toolbox",
+    "tests/reports": "marktally/reports",
+    "tests/shell": "marktally/shell",
+    "tests/vexolib": "src/vexolib",
+}
+# Tests that read what the program uses or wrote with Qt as the outside tool (the MIME
+# database, the printed font's own file).
+TEST_QT_READERS = {"tests/shell/desktop_files_test.cpp", "tests/shell/printed_font.h"}
+TEST_LINK = re.compile(r"(?:target_link_libraries|mt_add_test)\(([^)]*)\)", re.S)
+
+
+def test_faults(root):
+    """Includes and links of tests/<folder> by the rule of its program folder."""
+    faults = []
+    for tests, program in TEST_FOLDERS.items():
+        allowed = ALLOWED[program]
+        base = os.path.join(root, tests)
+        for dirpath, _, files in os.walk(base):
+            for name in sorted(files):
+                path = os.path.join(dirpath, name)
+                rel = os.path.relpath(path, root)
+                if name == "CMakeLists.txt":
+                    faults += test_link_faults(path, rel, tests, allowed)
+                    continue
+                if not SOURCE.search(name):
+                    continue
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                for line_no, (kind, target) in lines_of(text):
+                    where = f"{rel}:{line_no}"
+                    if kind == "<" and re.match(r"Q[A-Za-z]*(/|$)", target) and \
+                            program not in QT_ALLOWED and rel not in TEST_QT_READERS:
+                        faults.append(f"{where}: Qt header <{target}> outside the toolbox")
+                        continue
+                    if kind != '"':
+                        continue
+                    parts = target.split("/")
+                    used = None
+                    if len(parts) > 2 and parts[0] in ("marktally", "tests"):
+                        used = parts[1]
+                    if used in LIBRARY and used not in allowed:
+                        faults.append(f'{where}: includes "{target}", above {tests}')
+    return faults
+
+
+def test_link_faults(path, rel, tests, allowed):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    faults = []
+    for m in TEST_LINK.finditer(text):
+        for lib in re.findall(r"\bmt\w+", m.group(1)):
+            folder = next((d for d, l in LIBRARY.items() if l == lib), None)
+            if folder is not None and folder not in allowed:
+                faults.append(f"{rel}: a test of {tests} links {lib}")
+    return faults
+
+
 def framework_folder(path):
     """The framework folder an include names ("vexolib/session/Session.h", "vexokit/x.h"), or
     None for anything else."""
@@ -167,7 +233,28 @@ def framework_faults(root):
 
 
 def check(root):
-    return include_faults(root) + framework_faults(root) + link_faults(root)
+    return include_faults(root) + framework_faults(root) + link_faults(root) + \
+        test_faults(root)
+
+
+# The same rows for the tests: a file written into an empty tree, and whether it faults.
+TEST_ROWS = [
+    ("tests/reports/a_test.cpp", '#include "marktally/shell/window/window.h"\n', True),
+    ("tests/reports/a_test.cpp", '#include "tests/shell/dialog_fixture.h"\n', True),
+    ("tests/reports/a_test.cpp", '#include "tests/model/model_fixture.h"\n', False),
+    ("tests/shell/a_test.cpp", '#include "tests/reports/smtp_server.h"\n', False),
+    ("tests/model/a_test.cpp", '#include "tests/toolbox/toolbox_fixture.h"\n', True),
+    ("tests/model/a_test.cpp", "#include <QWidget>\n", True),
+    ("tests/toolbox/a_test.cpp", "#include <QWidget>\n", False),
+    ("tests/vexolib/a_test.cpp", '#include "marktally/common/str.h"\n', True),
+    ("tests/vexolib/a_test.cpp", '#include "tests/vexolib/sandbox.h"\n', False),
+    ("tests/reports/CMakeLists.txt",
+     "mt_add_test(reports_a SOURCES a.cpp LIBS mtreports mtshell LABELS x)\n", True),
+    ("tests/reports/CMakeLists.txt", "target_link_libraries(reports_a PRIVATE mtshell)\n", True),
+    ("tests/reports/CMakeLists.txt",
+     "mt_add_test(reports_a SOURCES a.cpp LIBS mtreports LABELS x)\n", False),
+    ("tests/vexolib/CMakeLists.txt", "target_link_libraries(vexolib_a PRIVATE mtcommon)\n", True),
+]
 
 
 # The framework's order, for the self-test: file, text, whether the check must fail.
@@ -207,7 +294,7 @@ def self_test():
          "target_link_libraries(mtshell PUBLIC mtreports mttoolbox mtmodel)\n", False),
     ]
     failures = 0
-    for path, text, must_fail in rows + FRAMEWORK_ROWS:
+    for path, text, must_fail in rows + FRAMEWORK_ROWS + TEST_ROWS:
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
             with open(os.path.join(root, path), "w", encoding="utf-8") as f:

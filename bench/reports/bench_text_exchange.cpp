@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/reports/run_figures.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/fileutil.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/reports/export_buffer.h"
 #include "marktally/reports/text_export.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/fileutil.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/reports/html_report.h"
 #include "marktally/reports/web_site.h"

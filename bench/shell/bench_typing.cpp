@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/shell/window/celledit.h"

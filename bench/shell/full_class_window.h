@@ -5,14 +5,14 @@
 
 #include <cstdlib>
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/shell/commands/startup.h"
 #include "marktally/shell/commands/view_commands.h"
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/testing.h"
-#include "tests/shell/sample_class.h"
+#include "tests/model/sample_class.h"
 
 inline void OpenFullClassWindow() {
   static bool started = false;

@@ -109,7 +109,10 @@ VEXOKIT_API void vexo25_logMessage(unsigned char isError, const char* subcategor
 VEXOKIT_API int vexo25_connect(void) VEXOKIT_NOEXCEPT;
 VEXOKIT_API int vexo25_disconnect(void) VEXOKIT_NOEXCEPT;
 VEXOKIT_API int vexo25_isConnected(void) VEXOKIT_NOEXCEPT;
-/* Ignored without a session. */
+/* Bounds each request of the connected session as a whole, from connecting to the answer's
+ * last byte (a call that sends several requests may take that long for each); a transfer
+ * that moves fewer than 1 byte a second for 120 seconds is given up in any case. Ignored
+ * without a session. */
 VEXOKIT_API void vexo25_setTimeoutSeconds(int seconds) VEXOKIT_NOEXCEPT;
 /* The service's return code: 0, or 300 to 315 for a refusal (the session stays). */
 VEXOKIT_API int vexo25_loginUsingPassword(const char* screenName, const char* password)

@@ -28,6 +28,9 @@ constexpr OSErr kNewerVersionErr = 906;
 constexpr OSErr kOlderVersionErr = 907;
 constexpr OSErr kSaveFailedErr = 908;
 constexpr OSErr kDamagedErr = 909;
+// A folder, or a pipe, socket or device, where a file was to be read or written.
+constexpr OSErr kFolderErr = 910;
+constexpr OSErr kNotAFileErr = 911;
 // errno values without a row of their own become kErrnoBase - errno, so they can never
 // meet a code above nor the document codes.
 constexpr int kErrnoBase = -1000;

@@ -17,6 +17,10 @@ std::string Utf8ToMacRoman(const std::string& utf8);
 std::string MacRomanToUtf8(ConstStringPtr text);
 void Utf8ToMacRoman(const std::string& utf8, Str255& out);  // cut to 255 bytes
 
+// Appends the UTF-8 form of a code point; a lone surrogate or a value past U+10FFFF, which
+// have none, goes out as U+FFFD.
+void AppendUtf8(std::string& out, char32_t c);
+
 // Decodes one UTF-8 character at text[i]: its code point, or false for a byte that starts
 // no well-formed character (an overlong form, a surrogate and a code past U+10FFFF are
 // none). length is the bytes used (1 for a bad byte). Every reader of UTF-8 uses this.

@@ -7,7 +7,7 @@
 #include "accessors.h"
 #include "dates.h"
 #include "grading.h"
-#include "platform.h"
+#include "marktally/common/platform.h"
 #include "tables.h"
 #include "textutil.h"
 
@@ -510,13 +510,16 @@ void CapMarks(uint8_t* marks, size_t count, int limit) {
 }
 
 bool TermDatesValid(int lastTerm) {
-  // Every date of the year must fall on a day of the attendance table.
+  // Every date of the year must fall on a day of the attendance table, and every term
+  // must hold at least its first day.
   const uint32_t first = gTermDates[0].start;
   auto onTable = [first](uint32_t date) {
     return date >= first && (date - first) / 86400 < static_cast<uint32_t>(kMaxDays);
   };
-  for (int t = 0; t <= lastTerm; t++)
-    if (!onTable(gTermDates[t].start) || !onTable(gTermDates[t].end)) return false;
+  for (int t = 0; t <= lastTerm; t++) {
+    const TermDatesRecord& term = gTermDates[t];
+    if (!onTable(term.start) || !onTable(term.end) || term.start > term.end) return false;
+  }
   return true;
 }
 

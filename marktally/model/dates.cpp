@@ -1,7 +1,7 @@
 #include "dates.h"
 
 #include "accessors.h"
-#include "platform.h"
+#include "marktally/common/platform.h"
 #include "tables.h"
 #include "textutil.h"
 

@@ -11,8 +11,8 @@
 
 #include "accessors.h"
 #include "converters.h"
+#include "marktally/common/platform.h"
 #include "password.h"
-#include "platform.h"
 #include "recent.h"
 #include "tables.h"
 #include "textutil.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform.h"
+#include "marktally/common/platform.h"
 #include "textutil.h"
 
 FileSpec gFileSpec;
@@ -78,7 +78,7 @@ void RemoveAbandonedTemporaries(const std::string& folder, const std::string& pr
 
 // A folder, a FIFO, a socket or a device where a document belongs.
 OSErr NotAFileErr(const struct stat& st) {
-  return ErrnoToOSErr(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  return S_ISDIR(st.st_mode) ? kFolderErr : kNotAFileErr;
 }
 
 }  // namespace
@@ -160,6 +160,17 @@ void ErrorExplanation(ConstStringPtr name, int16_t code, Str255& text) {
       AppendText(text, "backup copy. This may indicate a problem with the disk you ");
       AppendText(text, "are saving on. You can try running disk repair software to ");
       AppendText(text, "help prevent problems like this in the future.");
+      break;
+    case kFolderErr:
+      AppendText(text, "'");
+      Append(text, name);
+      AppendText(text, "' is a folder, not a class file.");
+      break;
+    case kNotAFileErr:
+      AppendText(text, "'");
+      Append(text, name);
+      AppendText(text, "' is not a class file but a device, pipe or socket of the system, ");
+      AppendText(text, "which holds no class.");
       break;
     default:
       AppendText(text, "Error ");

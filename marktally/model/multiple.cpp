@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/converters.h"
 #include "marktally/model/document.h"
 #include "marktally/model/grading.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"

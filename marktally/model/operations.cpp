@@ -7,7 +7,7 @@
 
 #include "accessors.h"
 #include "grading.h"
-#include "platform.h"
+#include "marktally/common/platform.h"
 #include "tables.h"
 #include "textutil.h"
 

@@ -4,7 +4,7 @@
 
 #include "document.h"
 #include "fileutil.h"
-#include "platform.h"
+#include "marktally/common/platform.h"
 #include "tables.h"
 #include "textutil.h"
 #include "undo.h"

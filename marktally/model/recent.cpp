@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "accessors.h"
-#include "platform.h"
+#include "marktally/common/platform.h"
 #include "tables.h"
 
 RecentFileRecord gRecentFiles[kMaxRecentFiles];

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "accessors.h"
-#include "platform.h"
+#include "marktally/common/platform.h"
 #include "tables.h"
 #include "textutil.h"
 

@@ -5,8 +5,8 @@
 #include "accessors.h"
 #include "dates.h"
 #include "grading.h"
+#include "marktally/common/platform.h"
 #include "operations.h"
-#include "platform.h"
 #include "textutil.h"
 
 ClassRecord gClass;

@@ -1,6 +1,6 @@
 #include "textutil.h"
 
-#include "platform.h"
+#include "marktally/common/platform.h"
 
 uint8_t gChanged = 0;
 

@@ -40,9 +40,3 @@ void TrimString(ConstStringPtr source, Str255& destination, uint16_t width);
 void StripExtension(ConstStringPtr source, Str255& destination);
 // Marks the document changed (or not) and tells the window.
 void SetChanged(uint8_t flag);
-
-// Start-up and event hooks that the desktop needs nothing from.
-inline void MaxApplicationZone() {}
-inline void SetupToolbox() {}
-inline void DoSystemTask() {}
-inline void DoAppleMenuChoice() {}

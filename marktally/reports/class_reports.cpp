@@ -16,7 +16,10 @@ using namespace reports;
 uint16_t gBreakdown[13] = {};
 
 void TitleRow::At(int left, ConstStringPtr text) {
-  const int x = right_ == kNone ? left : std::max(left, right_ + W(" "));
+  // Widths are whole units a letter, so on paper a title may end up to half a unit past
+  // its measure and a blank be half a unit wider than its own: the one unit more keeps a
+  // whole blank of the row's font between two titles.
+  const int x = right_ == kNone ? left : std::max(left, right_ + W(" ") + 1);
   DrawAt(x, y_, text);
   right_ = x + W(text);
 }

@@ -4,18 +4,19 @@
 #include <vector>
 
 #include "marktally/common/macroman.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/operations.h"
 #include "marktally/model/accessors.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
-#include "marktally/reports/emai.h"
+#include "marktally/reports/smtp_client.h"
 #include "marktally/reports/export_buffer.h"
 #include "marktally/reports/html_report.h"
 #include "marktally/reports/web_site.h"
 #include "marktally/reports/report_host.h"
 #include "marktally/reports/text_import.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
 
 namespace {
@@ -180,6 +181,7 @@ std::string EmailReason(int code) {
     case kEmaiUntrustedServer: return "the server's certificate is not trusted.";
     case kEmaiNoSecureConnection: return "the server offers no secure connection.";
     case kEmaiRecipientRefused: return "the server refused an email address.";
+    case kEmaiLoginRefused: return "the server refused the user name or password.";
     case kEmailReportTooLarge: return "the report is too large to send.";
     case kEmailPasswordNotSent:
       return "the server offers no secure connection, so your password was not sent.";

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/document.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/multiple.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"

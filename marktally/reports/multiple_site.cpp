@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/converters.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/document.h"
 #include "marktally/model/multiple.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
@@ -210,16 +210,9 @@ bool WriteMultipleSite(const std::string& folder, bool progress) {
     }
     if (!CreateStudentPage(folder)) return false;
   }
-  if (!doubled.empty()) {
-    Str255 text = PStr("These students have the same page name as an earlier student and got "
-                       "no page: ");
-    for (size_t k = 0; k < doubled.size(); k++) {
-      if (k > 0) AppendC(text, ", ");
-      Append(text, gMultipleStudents[doubled[k]].name);
-    }
-    AppendC(text, ". Change one of the IDs and export again.");
-    ShowModelAlert(kNoteAlert, kAlertOK, PStr("Some student pages were not written"), text);
-  }
+  std::vector<ConstStringPtr> names;
+  for (const int i : doubled) names.push_back(gMultipleStudents[i].name);
+  AlertSamePageNames(names);
   return true;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/reports/pagination.h"

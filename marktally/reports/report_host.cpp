@@ -1,8 +1,5 @@
 #include "marktally/reports/report_host.h"
 
-#include "marktally/common/str.h"
-#include "marktally/toolbox/desktop.h"
-
 namespace {
 
 ReportHost gHost;
@@ -50,14 +47,4 @@ void EndEmailProgress() {
 }
 void DeactivateHostWindow() {
   if (gHost.deactivateWindow) gHost.deactivateWindow();
-}
-
-void Alert(AlertKind kind, const std::string& title, const std::string& text) {
-  InitCursor();
-  ShowModelAlert(kind, kAlertOK, PStr(title), PStr(text));
-}
-
-bool AskYes(AlertKind kind, const std::string& title, const std::string& text) {
-  InitCursor();
-  return ShowModelAlert(kind, kAlertYesNo, PStr(title), PStr(text)) == 1;
 }

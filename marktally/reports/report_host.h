@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "marktally/common/platform.h"
 #include "marktally/model/types.h"
@@ -80,8 +79,3 @@ void BeginEmailOneProgress(ConstStringPtr text);
 void StepEmailProgress(ConstStringPtr text);
 void EndEmailProgress();
 void DeactivateHostWindow();
-
-// An alert with OK, shown with the arrow cursor (texts in Mac Roman).
-void Alert(AlertKind kind, const std::string& title, const std::string& text);
-// A Yes/No alert; true when the answer is Yes.
-bool AskYes(AlertKind kind, const std::string& title, const std::string& text);

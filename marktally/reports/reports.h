@@ -12,7 +12,8 @@ void DrawAttendReport(int16_t page);
 void DrawClassHeader();
 void DrawClassBreakdown(int y);
 // A row of column titles, each where the layout puts it unless that would run it into
-// the title before: then it moves right until a blank stands between them.
+// the title before: then it moves right until a whole blank of the row's font, as
+// printed, stands between them. Only titles move, never their columns.
 class TitleRow {
  public:
   explicit TitleRow(int y) : y_(y) {}

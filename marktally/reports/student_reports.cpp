@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"

@@ -30,12 +30,13 @@
 #include <vector>
 
 #include "marktally/common/macroman.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/reports/framework_link.h"
 #include "marktally/reports/html_report.h"
 #include "marktally/reports/report_host.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/events.h"
 
@@ -469,10 +470,19 @@ LorvexOutcome LorvexUploadOutcome(int status, const std::string& message) {
                  "may not have been uploaded. (Error 102)";
       return out;
     case 105:
-    case 106: sentence = "The upload file could not be read."; break;
+    case 106:
+      sentence = Has(lower, {"size changed"})
+                     ? "The upload file changed while it was read. Export it again."
+                     : "The upload file could not be read.";
+      break;
     case 108: sentence = "The upload was cancelled."; break;
     case 115:
-    case 116: sentence = "The upload file could not be compressed."; break;
+    case 116:
+      sentence = Has(lower, {"no space left"})
+                     ? "The upload file could not be compressed: the disk that holds "
+                       "temporary files is full."
+                     : "The upload file could not be compressed.";
+      break;
     case 119: {
       // The service's own words, between quotes.
       std::string said = message;

@@ -2,9 +2,9 @@
 
 #include <set>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/reports/html_report.h"
@@ -117,16 +117,9 @@ std::string PageName(int16_t s) {
 }
 
 void ReportSkipped() {
-  if (gSkipped.empty()) return;
-  Str255 text = PStr("These students have the same page name as an earlier student and got no "
-                     "page: ");
-  for (size_t k = 0; k < gSkipped.size(); k++) {
-    if (k > 0) AppendC(text, ", ");
-    Append(text, gStudents[gSkipped[k]].name);
-  }
-  AppendC(text, ". Change one of the IDs and export again.");
-  InitCursor();
-  ShowModelAlert(kNoteAlert, kAlertOK, PStr("Some student pages were not written"), text);
+  std::vector<ConstStringPtr> names;
+  for (const int16_t s : gSkipped) names.push_back(gStudents[s].name);
+  AlertSamePageNames(names);
 }
 
 }  // namespace
@@ -215,6 +208,19 @@ bool ExportClassSite(const std::string& folder, SiteProgress progress) {
 }
 
 const std::vector<int16_t>& SkippedStudentPages() { return gSkipped; }
+
+void AlertSamePageNames(const std::vector<ConstStringPtr>& names) {
+  if (names.empty()) return;
+  Str255 text = PStr("These students have the same page name as an earlier student and got no "
+                     "page: ");
+  for (size_t k = 0; k < names.size(); k++) {
+    if (k > 0) AppendC(text, ", ");
+    Append(text, names[k]);
+  }
+  AppendC(text, ". Change one of the IDs and export again.");
+  InitCursor();
+  ShowModelAlert(kNoteAlert, kAlertOK, PStr("Some student pages were not written"), text);
+}
 
 bool WriteSingleStudentPage(const FileSpec& file, uint16_t view, int16_t s) {
   return WriteFileWhole(file, [view, s](const FileSpec& f, FileRef& ref, WriteBuffer& buffer) {

@@ -59,6 +59,9 @@ bool ExportClassSite(const std::string& folder, SiteProgress progress = nullptr)
 bool ExportStudentReport(int16_t s);
 // The students the last ExportClassSite skipped because their page name was taken.
 const std::vector<int16_t>& SkippedStudentPages();
+// The one note of a site that names (Mac Roman) the students who got no page because an
+// earlier student has the same page name; nothing for no name.
+void AlertSamePageNames(const std::vector<ConstStringPtr>& names);
 
 // The student's report of the given view as a stand-alone page (no style sheet link; the
 // style is in the page), written beside the file and moved into place once whole.

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "marktally/common/str.h"
+#include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/internal.h"
 
 namespace {
@@ -262,4 +264,14 @@ OSErr StandardAlert(AlertType type, ConstStringPtr error, ConstStringPtr explana
   SetPort(saved);
   *outItemHit = item;
   return noErr;
+}
+
+void Alert(AlertKind kind, const std::string& title, const std::string& text) {
+  InitCursor();
+  ShowModelAlert(kind, kAlertOK, PStr(title), PStr(text));
+}
+
+bool AskYes(AlertKind kind, const std::string& title, const std::string& text) {
+  InitCursor();
+  return ShowModelAlert(kind, kAlertYesNo, PStr(title), PStr(text)) == 1;
 }

@@ -9,6 +9,9 @@
 // centred on the main screen, a third of the way down; the answer is the item hit.
 #pragma once
 
+#include <string>
+
+#include "marktally/common/platform.h"
 #include "marktally/toolbox/dialogs.h"
 
 using AlertType = int16_t;
@@ -46,3 +49,11 @@ OSStatus GetStandardAlertDefaultParams(AlertStdAlertParamRec* param, uint32_t ve
 // explanation may be null.
 OSErr StandardAlert(AlertType type, ConstStringPtr error, ConstStringPtr explanation,
                     const AlertStdAlertParamRec* param, DialogItemIndex* outItemHit);
+
+// ---- The program's plain alerts ------------------------------------------------------
+// Through the alert sink of common/platform.h (the standard alert of its kind once the
+// program installs it), after the arrow cursor is set; texts in Mac Roman.
+// An alert with OK.
+void Alert(AlertKind kind, const std::string& title, const std::string& text);
+// A Yes/No alert; true when the answer is Yes.
+bool AskYes(AlertKind kind, const std::string& title, const std::string& text);

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
@@ -73,10 +74,29 @@ QString Label(const MenuItemRecord& item) {
   return label;
 }
 
+// A menu taller than the screen scrolls. Qt would lay it out in columns, as many as its
+// items need: a pop-up of hundreds of students ran past the screen's right edge, its last
+// names out of the mouse's reach.
+class ScrollingMenuStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_Menu_Scrollable) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+// One for every menu, kept, as the menus are, to the end of the process.
+QStyle* MenuStyle() {
+  static QStyle* const style = new ScrollingMenuStyle;
+  return style;
+}
+
 QMenu* QtMenu(MenuRecord* m) {
   Toolbox& tb = TB();
   if (!m->qmenu && tb.frame) {
     m->qmenu = new QMenu(FrameWindow());
+    m->qmenu->setStyle(MenuStyle());
     const int16_t id = m->id;
     QObject::connect(m->qmenu, &QMenu::aboutToShow, [id] {
       Toolbox& t = TB();

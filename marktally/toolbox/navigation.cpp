@@ -8,6 +8,8 @@
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <deque>
@@ -50,6 +52,58 @@ class FilterModel : public QSortFilterProxyModel {
   NavObjectFilter filter_;
 };
 
+// The names of a list typed in quotes ("A.mtb" "B.mtb"), the form the dialog also gives
+// a selection of several files; empty for a single name. Each name once.
+QStringList QuotedNames(const QString& text) {
+  QStringList names;
+  const QStringList pieces = text.split(QLatin1Char('"'));
+  for (int i = 1; i < pieces.size(); i += 2)
+    if (!pieces[i].isEmpty() && !names.contains(pieces[i])) names << pieces[i];
+  return names;
+}
+
+// Qt answers a list of names typed into its file name field with the files its list
+// managed to select while they were typed, and drops the others without a word (a
+// second name with blanks, one given with its folder). Here the typed names are the
+// answer, each looked up in the dialog's folder, and a missing one is refused as Qt
+// refuses a single missing name.
+class FileDialog : public QFileDialog {
+ public:
+  explicit FileDialog(QWidget* parent) : QFileDialog(parent) {}
+  // The files chosen, as paths, in the order given.
+  QStringList chosen() const { return typed_.isEmpty() ? selectedFiles() : typed_; }
+
+ protected:
+  void accept() override {
+    typed_.clear();
+    const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QStringList names = field ? QuotedNames(field->text()) : QStringList();
+    if (fileMode() != ExistingFiles || names.size() < 2) {
+      QFileDialog::accept();
+      return;
+    }
+    QStringList paths;
+    for (const QString& name : names) {
+      const QString path = name.startsWith(QLatin1String("~/"))
+                               ? QDir::homePath() + name.mid(1)
+                               : QDir(directory()).absoluteFilePath(name);
+      if (!QFileInfo::exists(path)) {
+        QMessageBox::warning(this, windowTitle(),
+                             tr("%1\nFile not found.\nPlease verify the correct file name "
+                                "was given.")
+                                 .arg(name));
+        return;
+      }
+      paths << QDir::cleanPath(path);
+    }
+    typed_ = paths;
+    QDialog::accept();
+  }
+
+ private:
+  QStringList typed_;
+};
+
 QString FromMac(const std::string& s) {
   return MacToQString(reinterpret_cast<const unsigned char*>(s.data()),
                       static_cast<int>(s.size()));
@@ -67,7 +121,7 @@ bool Answer(NavRequest::Kind kind, const NavDialogOptions& options, const NavObj
   }
   Toolbox& tb = TB();
   if (!tb.interactive || !tb.app) return false;
-  QFileDialog dialog(FrameWindow());
+  FileDialog dialog(FrameWindow());
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   if (!options.windowTitle.empty()) dialog.setWindowTitle(FromMac(options.windowTitle));
   if (!options.message.empty()) {
@@ -107,7 +161,7 @@ bool Answer(NavRequest::Kind kind, const NavDialogOptions& options, const NavObj
   const int result = dialog.exec();
   RestoreFrameFocus();
   if (result != QDialog::Accepted) return false;
-  for (const QString& f : dialog.selectedFiles()) answer->paths.push_back(f.toStdString());
+  for (const QString& f : dialog.chosen()) answer->paths.push_back(f.toStdString());
   if (kind == NavRequest::kSave && !answer->paths.empty())
     answer->replacing = QFileInfo::exists(QString::fromStdString(answer->paths.front()));
   return !answer->paths.empty();

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "model_fixture.h"
 

@@ -400,8 +400,9 @@ class DocumentTest : public ModelTest {
     const uint32_t first = MacDate(2025, 9, 2);
     gTermDates[0].start = first;
     for (int t = 0; t < kMaxTerms; t++) {
-      if (t > 0) gTermDates[t].start = first + static_cast<uint32_t>(Rand(0, 359 * 86400));
-      gTermDates[t].end = first + static_cast<uint32_t>(Rand(0, 359 * 86400));
+      const int start = t > 0 ? Rand(0, 359 * 86400) : 0;
+      gTermDates[t].start = first + static_cast<uint32_t>(start);
+      gTermDates[t].end = first + static_cast<uint32_t>(Rand(start, 359 * 86400));
     }
     for (int s = 0; s < kMaxStudents; s++) {
       StudentRecord& r = gStudents[s];
@@ -1068,6 +1069,30 @@ TEST_F(DocumentTest, FieldsFromTheFileAreCheckedBeforeUse) {
       {"term starting before the year",
        [](Bytes& b, const Layout& l) { Put32(b, l.termDates() + 8, 12345); },
        [&defaults] { EXPECT_EQ(gTermDates[1].start, defaults[1].start); }},
+      // Both dates on the year's table, but the term would hold no day at all.
+      {"term starting after its end",
+       [](Bytes& b, const Layout& l) {
+         uint32_t end;
+         std::memcpy(&end, &b[l.termDates() + 20], 4);
+         Put32(b, l.termDates() + 16, end + 86400);
+       },
+       [&defaults] {
+         for (int t = 0; t < 4; t++) {
+           EXPECT_EQ(gTermDates[t].start, defaults[t].start);
+           EXPECT_EQ(gTermDates[t].end, defaults[t].end);
+         }
+       }},
+      {"term of one day is kept",
+       [](Bytes& b, const Layout& l) {
+         uint32_t end;
+         std::memcpy(&end, &b[l.termDates() + 20], 4);
+         Put32(b, l.termDates() + 16, end);
+       },
+       [&defaults] {
+         EXPECT_EQ(gTermDates[2].start, gTermDates[2].end);
+         EXPECT_EQ(gTermDates[2].end, defaults[2].end);
+         EXPECT_EQ(gTermDates[1].start, defaults[1].start);
+       }},
       {"drop counts",
        [](Bytes& b, const Layout& l) {
          Put16(b, l.category(1, 2) + 22, 151);

@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,6 +82,9 @@ const ExplanationCase kExplanations[] = {
     {909, "This document appears to be corrupted. You should use your backup copy. This may "
           "indicate a problem with the disk you are saving on. You can try running disk "
           "repair software to help prevent problems like this in the future."},
+    {910, "'Biology.mtb' is a folder, not a class file."},
+    {911, "'Biology.mtb' is not a class file but a device, pipe or socket of the system, "
+          "which holds no class."},
     {-37, "Error -37 on file Biology.mtb was reported. If you are opening a class, you should "
           "use your backup. If you are saving a class, use 'Save As' to save your changes "
           "somewhere else."},
@@ -115,7 +120,7 @@ TEST_F(FileUtilTest, ErrnoMapsToTheAlertsCodes) {
   // the alert explains in words.
   for (int e = 0; e < 4096; e++) {
     const OSErr code = ErrnoToOSErr(e);
-    EXPECT_TRUE(code < 906 || code > 909) << e;
+    EXPECT_TRUE(code < 906 || code > 911) << e;
     EXPECT_NE(code, 0) << e;
   }
   EXPECT_EQ(ErrnoToOSErr(EXDEV), kErrnoBase - EXDEV);
@@ -203,11 +208,30 @@ TEST_F(FileUtilTest, SeamFailsAWriteAtTheChosenByteAndEndsAReadEarly) {
   FSClose(ref);
 }
 
-// A FIFO where the class should be would hold open() until some writer came.
-TEST_F(FileUtilTest, AFifoOrDeviceIsRefusedWithoutWaiting) {
+// A FIFO where the class should be would hold open() until some writer came; a folder,
+// a socket or a device holds no class either. Each is refused before it is opened, and
+// the teacher reads what it is, not a code number.
+TEST_F(FileUtilTest, AFolderFifoSocketOrDeviceIsRefusedWithoutWaiting) {
   alarm(30);  // a hang fails the test instead of the whole run
-  ASSERT_EQ(mkfifo(Path("Class.mtb").c_str(), 0600), 0);
-  for (const std::string& path : {Path("Class.mtb"), std::string("/dev/null")}) {
+  ASSERT_EQ(mkdir(Path("Folder.mtb").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo(Path("Fifo.mtb").c_str(), 0600), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Path("Socket.mtb");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string device =
+      "' is not a class file but a device, pipe or socket of the system, which holds no class.";
+  const std::pair<std::string, std::string> cases[] = {
+      {Path("Folder.mtb"), "'Folder.mtb' is a folder, not a class file."},
+      {Path("Fifo.mtb"), "'Fifo.mtb" + device},
+      {socketPath, "'Socket.mtb" + device},
+      {"/dev/null", "'null" + device},
+  };
+  for (const auto& [path, text] : cases) {
     SCOPED_TRACE(path);
     for (FilePermission p : {kReadPermission, kWritePermission, kReadWritePermission}) {
       FileRef ref = 0;
@@ -220,9 +244,11 @@ TEST_F(FileUtilTest, AFifoOrDeviceIsRefusedWithoutWaiting) {
     EXPECT_FALSE(OpenFile(ref));
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Error");
+    EXPECT_EQ(alerts[0].text, text);
     SafeSave save(FileSpec{path});
     EXPECT_NE(save.Begin(ref), noErr);
   }
+  close(listener);
   gFileSpec.path.clear();
   alarm(0);
 }

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/tables.h"
 
 // Seconds since 1904 for a local date and time.

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/grading.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "model_fixture.h"

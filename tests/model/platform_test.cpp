@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 
 namespace {
 

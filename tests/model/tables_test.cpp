@@ -2,9 +2,9 @@
 // counts and seats.
 #include <gtest/gtest.h>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "model_fixture.h"

@@ -1,7 +1,7 @@
 // Integer rounding and the length-prefixed string routines.
 #include <gtest/gtest.h>
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/textutil.h"
 #include "model_fixture.h"
 

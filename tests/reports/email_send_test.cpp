@@ -5,13 +5,12 @@
 #include <set>
 
 #include "marktally/common/macroman.h"
-#include "marktally/reports/emai.h"
-#include "marktally/reports/emai_testing.h"
 #include "marktally/reports/email.h"
 #include "marktally/reports/export_buffer.h"
-#include "marktally/shell/dialogs/exchange_dialogs.h"
+#include "marktally/reports/smtp_client.h"
+#include "marktally/reports/smtp_client_testing.h"
+#include "tests/reports/report_host_fixture.h"
 #include "tests/reports/smtp_server.h"
-#include "tests/shell/dialog_fixture.h"
 
 namespace {
 
@@ -63,10 +62,10 @@ Received Parse(const Records& records) {
   return r;
 }
 
-class EmailSendTest : public dialogtest::DialogTest {
+class EmailSendTest : public ReportHostTest {
  protected:
   static void SetUpTestSuite() {
-    DialogTest::SetUpTestSuite();
+    ReportHostTest::SetUpTestSuite();
     char pattern[] = "/tmp/mt-email-cert-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     certDir_ = pattern;
@@ -75,7 +74,7 @@ class EmailSendTest : public dialogtest::DialogTest {
   static void TearDownTestSuite() { std::filesystem::remove_all(certDir_); }
 
   void SetUp() override {
-    DialogTest::SetUp();
+    ReportHostTest::SetUp();
     char pattern[] = "/tmp/mt-email-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     work_ = pattern;
@@ -98,7 +97,7 @@ class EmailSendTest : public dialogtest::DialogTest {
     EmaiTimeoutForTesting(0);
     gOtherAddresses.clear();
     gEmailReport = 0;
-    DialogTest::TearDown();
+    ReportHostTest::TearDown();
   }
 
   void Serve(const std::string& mode, const std::string& extra = "") {
@@ -120,6 +119,16 @@ class EmailSendTest : public dialogtest::DialogTest {
 
   static std::string Failure(const std::string& what, const std::string& reason) {
     return "There was an error while " + what + ": " + reason;
+  }
+  // Student 0's report, refused with the alert of what failed: nothing arrives, and the
+  // server saw that many logins.
+  void ExpectRefusedReport(const std::string& what, const std::string& reason, int logins) {
+    ExpectAlert(kStopAlert, "Unable to send email report", Failure(what, reason));
+    EmailSingleReport(0, 7);
+    const Received got = Got();
+    EXPECT_EQ(got.logins, logins);
+    EXPECT_TRUE(got.mails.empty());
+    EXPECT_EQ(gEmailReport, 0);
   }
 
   std::string work_;
@@ -256,10 +265,47 @@ TEST_F(EmailSendTest, STARTTLSAndLoginWithATrustedThrowAwayCertificate) {
   EXPECT_EQ(got.connections, 1);  // the login goes over the connection the run uses
 
   gEmailData.password.setC("wrong");
-  ExpectAlert(kStopAlert, "Unable to send email report",
-              Failure("authenticating the SMTP session", "the server rejected the command."));
+  ExpectAlert(
+      kStopAlert, "Unable to send email report",
+      Failure("authenticating the SMTP session", "the server refused the user name or password."));
   EmailSingleReport(0, 7);
   EXPECT_EQ(Got().mails.size(), 1u);
+}
+
+// A login the server refuses: its 535 (by either mechanism) names the user name or
+// password, which the teacher can mend; any other refusal stays a refused command.
+TEST_F(EmailSendTest, ARefusedLoginSaysWhetherTheUserNameOrPasswordWasRefused) {
+  ASSERT_TRUE(certificate_);
+  AddStudent(0, "Lee, Ann", "ann@school.org");
+  struct Case {
+    const char* mechanism;  // "" for both, PLAIN taken
+    const char* answer;     // "" for aiosmtpd's own 535
+    const char* user;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", "", "teacher", "the server refused the user name or password."},
+      {"", "", "nobody", "the server refused the user name or password."},
+      {"LOGIN", "", "teacher", "the server refused the user name or password."},
+      {"", "535 5.7.8 Bad credentials", "teacher", "the server refused the user name or password."},
+      {"", "454 4.7.0 Temporary authentication failure", "teacher",
+       "the server rejected the command."},
+      {"", "534 5.7.9 Authentication mechanism is too weak", "teacher",
+       "the server rejected the command."},
+      {"LOGIN", "530 5.7.0 Authentication required", "teacher", "the server rejected the command."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mechanism) + " " + c.answer + " " + c.user);
+    std::string extra = TLSFiles() + " --auth teacher:s3cret";
+    if (*c.mechanism) extra += std::string(" --auth-mechanism ") + c.mechanism;
+    if (*c.answer) extra += std::string(" --auth-answer '") + c.answer + "'";
+    Serve("starttls", extra);
+    TrustThrowAwayCertificate();
+    gEmailData.server.setC("localhost");
+    gEmailData.user.setC(c.user);
+    gEmailData.password.setC("wrong");
+    ExpectRefusedReport("authenticating the SMTP session", c.reason, 1);
+  }
 }
 
 TEST_F(EmailSendTest, ImplicitTLSOnPort465) {
@@ -411,13 +457,7 @@ TEST_F(EmailSendTest, ThePasswordIsNeverSentWithoutTLS) {
     if (c.secureBox) gEmailData.port = static_cast<int16_t>(-gEmailData.port);
     gEmailData.user.setC("teacher");
     gEmailData.password.setC(c.password);
-    ExpectAlert(kStopAlert, "Unable to send email report",
-                Failure("connecting to the SMTP server", c.reason));
-    EmailSingleReport(0, 7);
-    const Received got = Got();
-    EXPECT_EQ(got.logins, 0);
-    EXPECT_TRUE(got.mails.empty());
-    EXPECT_EQ(gEmailReport, 0);
+    ExpectRefusedReport("connecting to the SMTP server", c.reason, 0);
   }
   // The library itself never sends a password over a plain connection.
   Serve("plain", "--auth teacher:s3cret");
@@ -487,6 +527,23 @@ TEST(EmaiTest, OnlyOnePlainAddressIsAcceptable) {
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(EmaiAddressAcceptable(c.address), c.ok) << c.address;
+}
+
+// Header texts in UTF-8 (Python: base64 of "x".encode("utf-8")), a unit that has no
+// UTF-8 form of its own as U+FFFD.
+TEST(EmaiTest, HeaderTextsAreTheirUtf8Bytes) {
+  struct Case {
+    std::u16string text;
+    const char* header;
+  };
+  const Case cases[] = {
+      {u"Progress report for Ann Lee", "Progress report for Ann Lee"},
+      {u"Zo\u00EB", "=?UTF-8?B?Wm/Dqw==?="},
+      {u"\u20AC 5", "=?UTF-8?B?4oKsIDU=?="},
+      {u"\uF8FF", "=?UTF-8?B?76O/?="},
+      {std::u16string(1, char16_t{0xD800}), "=?UTF-8?B?77+9?="},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EmaiHeaderText(c.text), c.header) << c.header;
 }
 
 TEST(EmaiTest, QuotedPrintableKeepsLinesShortAndEndsThemInCRLF) {

@@ -2,7 +2,7 @@
 // import and run), and the closing alert of a class run.
 #include "marktally/reports/email.h"
 #include "marktally/reports/text_import.h"
-#include "tests/reports/reports_fixture.h"
+#include "tests/reports/exchange_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The write buffer in front of an export file and the e-mail buffer: when the buffer goes
 // to the file, and where the e-mail text stops.
-#include "tests/reports/reports_fixture.h"
+#include "tests/reports/exchange_fixture.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "marktally/model/grading.h"
 #include "marktally/model/tables.h"
 #include "marktally/reports/html_report.h"
-#include "tests/reports/reports_fixture.h"
+#include "tests/reports/exchange_fixture.h"
 
 // The texts typed into the class: plain, or an injection corpus.
 struct HtmlTexts {

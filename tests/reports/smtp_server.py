@@ -12,7 +12,9 @@ and per message into --log until it is terminated. Modes:
   strip     STARTTLS offered by aiosmtpd, but taken out of its EHLO answer by a relay in
             front of it (as an attacker on the path would); the relay logs every AUTH line
             the client sends
-With --auth, every login attempt the server sees is logged too, in any mode.
+With --auth, every login attempt the server sees is logged too, in any mode; a refused
+one is answered with --auth-answer (default aiosmtpd's 535), and --auth-mechanism offers
+that one mechanism alone (LOGIN or PLAIN).
 """
 import argparse
 import asyncio
@@ -77,6 +79,8 @@ def authenticate(server, session, envelope, mechanism, auth_data):
         return AuthResult(success=False, handled=False)
     user, password = args.auth.split(":", 1)
     ok = auth_data.login.decode() == user and auth_data.password.decode() == password
+    if not ok and args.auth_answer:
+        return AuthResult(success=False, handled=False, message=args.auth_answer)
     return AuthResult(success=ok, handled=False, auth_data=auth_data.login if ok else None)
 
 
@@ -173,6 +177,8 @@ def main():
     p.add_argument("--cert")
     p.add_argument("--key")
     p.add_argument("--auth")
+    p.add_argument("--auth-answer")
+    p.add_argument("--auth-mechanism", choices=("LOGIN", "PLAIN"))
     p.add_argument("--reject-rcpt")
     p.add_argument("--close-after", type=int)
     args = p.parse_args()
@@ -189,6 +195,8 @@ def main():
         kwargs["authenticator"] = authenticate
         kwargs["auth_required"] = True
         kwargs["auth_require_tls"] = args.mode != "plain"
+        if args.auth_mechanism:
+            kwargs["auth_exclude_mechanism"] = {"LOGIN", "PLAIN"} - {args.auth_mechanism}
     if args.mode in ("starttls", "strip"):
         kwargs["tls_context"] = tls_context()
         kwargs["require_starttls"] = True

@@ -7,7 +7,7 @@
 #include "marktally/model/grading.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/textutil.h"
-#include "tests/reports/reports_fixture.h"
+#include "tests/reports/exchange_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "marktally/model/operations.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/textutil.h"
-#include "tests/reports/reports_fixture.h"
+#include "tests/reports/exchange_fixture.h"
 
 namespace {
 

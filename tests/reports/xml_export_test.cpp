@@ -16,12 +16,9 @@
 #include "marktally/model/operations.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/textutil.h"
-#include "marktally/shell/dialogs/service_dialogs.h"
-#include "tests/shell/dialog_fixture.h"
+#include "tests/reports/report_host_fixture.h"
 
 namespace {
-
-using dialogtest::MacDate;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -102,16 +99,13 @@ class Expect {
   std::ostringstream lines_;
 };
 
-class XmlExportTest : public dialogtest::DialogTest {
+class XmlExportTest : public ReportHostTest {
  protected:
   void SetUp() override {
-    DialogTest::SetUp();
+    ReportHostTest::SetUp();
     // Record alerts instead of expecting them one by one: the failures below check what
     // they said.
-    SetAlertResponder([this](const AlertShown& a) {
-      alerts.push_back(a);
-      return a.defaultButton;
-    });
+    RecordAlerts();
     gExportData = ExportDataRecord{};
     gUpdateLastReport = 0;
     gClass.lastTerm = 1;
@@ -127,7 +121,7 @@ class XmlExportTest : public dialogtest::DialogTest {
     SetFileFaultsForTesting(nullptr);
     gExportData = ExportDataRecord{};
     gUpdateLastReport = 0;
-    DialogTest::TearDown();
+    ReportHostTest::TearDown();
   }
 
   static int16_t AddStudent(const std::string& name, const std::string& id) {
@@ -682,9 +676,9 @@ TEST_F(XmlExportTest, AFailedWriteStopsReportsOnceAndLeavesNoFile) {
       EXPECT_FALSE(c.run());
       SetFileFaultsForTesting(nullptr);
       ASSERT_EQ(alerts.size(), 1u);
-      EXPECT_EQ(alerts[0].message, "Error");
-      EXPECT_NE(alerts[0].explanation.find("The disk is full"), std::string::npos);
-      EXPECT_NE(FrontWindow(), GetDialogWindow(gExportProgressDialog));
+      EXPECT_EQ(alerts[0].title, "Error");
+      EXPECT_NE(alerts[0].text.find("The disk is full"), std::string::npos);
+      EXPECT_FALSE(ProgressShowing());
       // The file it would replace is as it was; nothing half-written stays beside it.
       EXPECT_EQ(Slurp(Path("old.xml")), "last week's file\r");
       size_t files = 0;
@@ -710,7 +704,7 @@ TEST_F(XmlExportTest, AFailedWriteStopsReportsOnceAndLeavesNoFile) {
   EXPECT_FALSE(ExportClassBasmati(FileSpec{Path("new.xml")}));
   SetFileFaultsForTesting(nullptr);
   ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_NE(alerts[0].explanation.find("locked"), std::string::npos) << alerts[0].explanation;
+  EXPECT_NE(alerts[0].text.find("locked"), std::string::npos) << alerts[0].text;
   EXPECT_FALSE(std::filesystem::exists(Path("new.xml")));
 }
 

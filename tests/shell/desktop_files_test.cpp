@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
-#include "tests/shell/sample_class.h"
+#include "tests/model/sample_class.h"
 
 namespace {
 

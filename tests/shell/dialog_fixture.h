@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
 #include "marktally/model/fileutil.h"
 #include "marktally/model/password.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/shell/dialogs/alerts.h"

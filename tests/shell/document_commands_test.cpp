@@ -385,6 +385,38 @@ TEST_F(DocumentCommandsTest, OpenRecentOpensDropsAndClears) {
   EXPECT_NE(nullptr, gWindow);
 }
 
+// However a folder comes to be opened as a class, the teacher reads that it is one (not
+// a code number), and the recent list lets it go.
+TEST_F(DocumentCommandsTest, AFolderGivenAsAClassIsNamedAsOne) {
+  std::filesystem::create_directory(Path("Term 1.mtb"));
+  const std::string text = "'Term 1.mtb' is a folder, not a class file.";
+  answers = {1};
+  PostCommandLineEvents({Path("Term 1.mtb")});
+  Run();
+  ASSERT_EQ(1u, alerts.size());
+  EXPECT_EQ(text, alerts[0].text);
+
+  StartWithNewClass();
+  alerts.clear();
+  answers = {1};
+  OpenThroughMenu(Path("Term 1.mtb"));
+  ASSERT_EQ(1u, alerts.size());
+  EXPECT_EQ(text, alerts[0].text);
+  EXPECT_EQ("untitled", Title());
+
+  WriteSampleClass(Path("A.mtb"), 3, 1);
+  OpenThroughMenu(Path("A.mtb"));
+  InsertRecentFile(FileSpec{Path("Term 1.mtb")});
+  alerts.clear();
+  answers = {1};
+  ASSERT_TRUE(Choose(kFileMenu, kFirstRecentItem));
+  ASSERT_EQ(1u, alerts.size());
+  EXPECT_EQ(text, alerts[0].text);
+  EXPECT_EQ("untitled", Title());
+  for (int16_t i = 0; i < gNumRecentFiles; i++)
+    EXPECT_NE(Path("Term 1.mtb"), gRecentFiles[i].spec.path);
+}
+
 TEST_F(DocumentCommandsTest, OpeningSeveralDocumentsOpensTheFirst) {
   WriteSampleClass(Path("A.mtb"), 3, 1);
   WriteSampleClass(Path("B.mtb"), 4, 1);

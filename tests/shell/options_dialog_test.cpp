@@ -19,7 +19,7 @@
 #include "marktally/shell/commands/menus.h"
 #include "marktally/toolbox/textedit.h"
 #include "tests/shell/dialog_fixture.h"
-#include "tests/shell/sample_class.h"
+#include "tests/model/sample_class.h"
 #include "tests/shell/window_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/undo.h"
 #include "marktally/shell/window/seating.h"
 #include "marktally/shell/window/seating_input.h"

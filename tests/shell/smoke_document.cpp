@@ -1,9 +1,12 @@
 // Writes the class document that the smoke test opens in the real program
-// (`smoke_document FILE.mtb [--password WORD]`), and lists what a saved one holds
-// (`smoke_document --dump FILE.mtb`: the service fields, "export|code|section|account",
-// one line per named student, "student|id|name", then one per named assignment of the
-// current term, "name|category|points").
+// (`smoke_document FILE.mtb [--password WORD]`), a class of its own roster for the
+// multiple-class report (`smoke_document FILE.mtb --roster FIRST COUNT SUBJECT`: students
+// "Pupil NNNN" numbered from FIRST, so that classes of different rosters add up), and
+// lists what a saved one holds (`smoke_document --dump FILE.mtb`: the service fields,
+// "export|code|section|account", one line per named student, "student|id|name", then one
+// per named assignment of the current term, "name|category|points").
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,7 +16,7 @@
 #include "marktally/model/password.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
-#include "tests/shell/sample_class.h"
+#include "tests/model/sample_class.h"
 
 namespace {
 
@@ -44,14 +47,29 @@ int Dump(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--dump") == 0) return Dump(argv[2]);
-  if (argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--password") == 0)) {
+  const bool roster = argc == 6 && std::strcmp(argv[2], "--roster") == 0;
+  const int first = roster ? std::atoi(argv[3]) : 0;
+  const int count = roster ? std::atoi(argv[4]) : 28;
+  if ((argc != 2 && !(argc == 4 && std::strcmp(argv[2], "--password") == 0) && !roster) ||
+      count < 1 || count > kMaxStudents || first < 0 || first > 9999 - count) {
     std::fprintf(stderr, "usage: smoke_document FILE.mtb [--password WORD]\n"
+                         "       smoke_document FILE.mtb --roster FIRST COUNT SUBJECT\n"
                          "       smoke_document --dump FILE.mtb\n");
     return 2;
   }
   NewClass();
   gCurrentTerm = gClass.currentTerm;
-  sample::FillClass(28, 10);
+  sample::FillClass(count, 10);
+  if (roster) {
+    gClass.subject.setC(argv[5]);
+    for (int s = 0; s < count; s++) {
+      char name[32] = {};
+      std::snprintf(name, sizeof name, "Pupil %04d", first + s);
+      gStudents[s].name.setC(name);
+      std::snprintf(name, sizeof name, "P%04d", first + s);
+      gStudents[s].id.setC(name);
+    }
+  }
   // Every term has its grading options, so that opening the class changes nothing and
   // closing it asks nothing.
   CopyGradingOptions(kMaxTerms - 1);

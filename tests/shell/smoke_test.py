@@ -7,13 +7,16 @@ With --desktop it runs the program under a window manager (openbox) and drives i
 real X input (xdotool): keyboard focus after menus and dialogs, a typed character the class
 cannot store (its beep heard through XKB) and a pasted one (its alert), keys typed ahead of
 an alert, an empty attendance cell, the service dialogs' fields (a key or paste past what
-the class keeps beeps), the maximise button, the About box, the password dialog
-of a class named on the command line, and where the window comes back after a restart.
+the class keeps beeps), the maximise button, the About box, the password dialog of a class
+named on the command line, where the window comes back after a restart, and the
+multiple-class report: class names typed into its file dialog, and the student pop-up of
+500 names reached with the mouse.
 Screenshots of the Help menu, of the inactive window behind the About box and of the
 maximised grid are kept in the output folder. Without openbox or xdotool the cases are
 skipped (exit code 77) with a message saying what is missing."""
 
 import argparse
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -266,11 +269,14 @@ class Desktop:
         self.wm = None  # the window manager's process
 
     # ---- the program --------------------------------------------------------------
-    def start(self, *arguments, log="marktally.log"):
+    def start(self, *arguments, log="marktally.log", cwd=None, pdf=None):
+        """pdf: the file every print job goes into, without dialogs."""
         out = open(os.path.join(self.args.out, log), "a")
         self.logs.append(out)
-        return subprocess.Popen([self.args.program, *arguments], env=self.env,
-                                stdout=out, stderr=out)
+        env = dict(self.env, MARKTALLY_PRINT_TO_PDF=pdf) if pdf else self.env
+        program = os.path.abspath(self.args.program)
+        return subprocess.Popen([program, *arguments], env=env, cwd=cwd, stdout=out,
+                                stderr=out)
 
     def finish(self, program, what):
         try:
@@ -282,8 +288,8 @@ class Desktop:
         if code != 0:
             raise SystemExit(f"desktop: the program ended with {code} ({what})")
 
-    def make_class(self, name, *extra):
-        path = os.path.join(self.work, name)
+    def make_class(self, name, *extra, folder=None):
+        path = os.path.join(folder or self.work, name)
         subprocess.run([self.args.document_maker, path, *extra], check=True)
         return path
 
@@ -840,6 +846,151 @@ def case_typed_behind_alert(desk, document, window):
           "the column has 45 points")
 
 
+def open_multiple_report(desk, typed):
+    """Reports > Multiple Class Report, the class names typed into its file dialog."""
+    desk.wait_window("untitled")
+    time.sleep(1.0)
+    desk.key("alt+r")
+    time.sleep(0.8)
+    desk.key("Up", "Return")  # the menu's last item
+    dialog = desk.wait_window("Multiple Class Report")
+    time.sleep(1.0)
+    desk.xdo("windowactivate", "--sync", str(dialog))
+    desk.type(typed)
+    time.sleep(0.5)
+    desk.shot("marktally-multiple-typed-names.png")
+    desk.key("Return")
+    try:
+        desk.wait_gone("Marktally", 30)  # the frame takes the report's title once it is read
+    except SystemExit:
+        desk.shot("marktally-multiple-not-opened.png")
+        raise SystemExit("desktop: the multiple-class report did not open from the names "
+                         "typed; see marktally-multiple-typed-names.png and "
+                         "marktally-multiple-not-opened.png")
+    window = desk.wait_window("Multiple Class Report")
+    time.sleep(1.5)
+    return window
+
+
+def printed_text(pdf, failure):
+    """Waits for the print job's PDF file and answers its text; failure: what a missing
+    file means."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        if os.path.exists(pdf):
+            done = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,
+                                  text=True, timeout=30)
+            if done.returncode == 0 and done.stdout.strip():
+                return done.stdout
+        time.sleep(0.2)
+    raise SystemExit("desktop: nothing was printed: " + failure)
+
+
+@contextlib.contextmanager
+def multiple_report(desk, name, classes, typed):
+    """The program started in a folder of its own that holds the classes (file, first
+    student, count, subject), its multiple-class report opened with the names typed;
+    answers the report window and the PDF file its print jobs go into. The program quits
+    and the folder goes after."""
+    folder = os.path.join(desk.work, name)
+    os.makedirs(folder, exist_ok=True)
+    for file, first, count, subject in classes:
+        desk.make_class(file, "--roster", str(first), str(count), subject, folder=folder)
+    pdf = os.path.join(folder, "printed.pdf")
+    program = desk.start(cwd=folder, pdf=pdf)
+    try:
+        yield open_multiple_report(desk, typed), pdf
+        desk.key("ctrl+q")
+        desk.finish(program, f"after the {name} report")
+        program = None
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        shutil.rmtree(folder, ignore_errors=True)  # classes of up to a megabyte each
+
+
+def case_multiple_typed_names(desk):
+    """Two class names typed, quoted, into the multiple-class report's file dialog give
+    a report of both classes, as clicking both does (names with blanks and accents)."""
+    if not shutil.which("pdftotext"):
+        raise Skip("no pdftotext to read the printed report back")
+    # The key of the c cedilla is bound for the session: a scratch binding that xdotool
+    # takes back at once races with the program reading the keyboard map.
+    desk.display.bind_keysym(0xE7)
+    classes = [("Grade 7 Fran\u00e7ais.mtb", 1, 3, "French"), ("Grade 8 Math.mtb", 4, 3, "Math")]
+    with multiple_report(desk, "typed", classes,
+                         '"Grade 7 Fran\u00e7ais.mtb" "Grade 8 Math.mtb"') as (_, pdf):
+        desk.shot("marktally-multiple-typed-report.png")
+        desk.key("ctrl+p")
+        text = printed_text(pdf, "Ctrl+P in the multiple-class report")
+        missing = [word for word in ["French", "Math"] +
+                   [f"Pupil {n:04d}" for n in range(1, 7)] if word not in text]
+        if missing:
+            raise SystemExit("desktop: the report of two typed class names lacks " +
+                             ", ".join(missing) + "; see marktally-multiple-typed-names.png")
+    print("desktop: two quoted class names typed into the file dialog give both classes")
+
+
+def popup_menu(desk):
+    """The pop-up menu on the screen: the program's visible window that is not its frame."""
+    frames = set(desk.windows("Multiple Class Report"))
+    for w in desk.xdo("search", "--onlyvisible", "--class", "marktally"):
+        w = int(w)
+        if w not in frames:
+            x, y, width, height = desk.display.geometry(w)
+            if width > 40 and height > 40:
+                return x, y, width, height
+    return None
+
+
+def case_multiple_popup(desk):
+    """In a 500-student multiple-class report the student pop-up fits the screen and its
+    last name is reached with the mouse: the wheel scrolls the menu, a click on the name
+    shows that student, whom the pop-up's first item then prints."""
+    if not shutil.which("pdftotext"):
+        raise Skip("no pdftotext to read the printed page back")
+    classes = [("Biology.mtb", 1, 250, "Biology"), ("Chemistry.mtb", 251, 250, "Chemistry")]
+    with multiple_report(desk, "five-hundred", classes,
+                         '"Biology.mtb" "Chemistry.mtb"') as (window, pdf):
+        cx, cy = desk.content(window)
+        page = (cx + 300, cy + 300)
+        desk.click(*page)
+        menu = wait_for("the student pop-up", 10, lambda: popup_menu(desk))
+        time.sleep(0.8)
+        _, _, sw, sh = desk.display.geometry(desk.display.root)
+        desk.shot("marktally-multiple-popup.png")
+        x, y, w, h = menu
+        if x < 0 or y < 0 or x + w > sw or y + h > sh:
+            raise SystemExit(f"desktop: the student pop-up ({w}x{h} at {x},{y}) runs off "
+                             f"the {sw}x{sh} screen; see marktally-multiple-popup.png")
+        desk.xdo("mousemove", str(x + w // 2), str(y + h // 2))
+        time.sleep(0.3)
+        desk.xdo("click", "--repeat", "600", "--delay", "4", "5")  # the wheel, down
+        time.sleep(1.0)
+        desk.shot("marktally-multiple-popup-end.png")
+        x, y, w, h = wait_for("the pop-up", 5, lambda: popup_menu(desk))
+        desk.click(x + 40, y + h - 14)  # the last item, at the foot of the first column
+        wait_for("the pop-up to close", 5, lambda: not popup_menu(desk))
+        time.sleep(1.0)
+        desk.shot("marktally-multiple-last-student.png")
+        # The pop-up's first item prints the student shown; a menu of the screen's height
+        # opens with it at the top.
+        desk.click(*page)
+        x, y, w, h = wait_for("the student pop-up", 10, lambda: popup_menu(desk))
+        time.sleep(0.8)
+        desk.click(x + 40, y + 12)
+        text = printed_text(pdf, "the pop-up's first item was not clicked; see "
+                                 "marktally-multiple-last-student.png")
+        if "Pupil 0500" not in text:
+            names = sorted(set(re.findall(r"Pupil \d{4}", text)))
+            raise SystemExit("desktop: the last name of the pop-up was not reached with the "
+                             f"mouse: the student shown was {names}; see "
+                             "marktally-multiple-popup-end.png")
+    print("desktop: the 500-student pop-up fits the screen and its last name is reached "
+          "with the mouse")
+
+
 def desktop_main(args):
     missing = [tool for tool in ("openbox", "xdotool") if not shutil.which(tool)]
     if missing:
@@ -893,6 +1044,14 @@ def desktop_main(args):
         program = None
         if not args.only or "place" in args.only:
             case_place_after_restart(desk, document)
+        for name, case in (("multiple-typed", case_multiple_typed_names),
+                           ("multiple-popup", case_multiple_popup)):
+            if not args.only or name in args.only:
+                try:
+                    case(desk)
+                except Skip as skip:
+                    print(f"desktop: SKIPPED {name}: {skip}")
+                    skipped.append(name)
         print("desktop: screenshots in " + args.out)
         return SKIPPED if skipped else 0
     finally:
@@ -918,7 +1077,8 @@ def main():
                         help="only the empty attendance cell case (with --desktop)")
     parser.add_argument("--only", nargs="*", default=None,
                         help="run only these cases: menus about refused-key paste "
-                             "typed-ahead typed-behind service-fields maximise place")
+                             "typed-ahead typed-behind service-fields maximise place "
+                             "multiple-typed multiple-popup")
     parser.add_argument("--known-fault", default=None,
                         help="names the fix the empty cell case waits for: skip, not fail")
     args = parser.parse_args()

@@ -507,6 +507,17 @@ TEST(LorvexOutcomeTest, TheFrameworksStatusAndMessageBecomeOneSentence) {
        "have been uploaded. (Error 102)"},
       {105, "Failure in reading input file", false,
        "The upload file could not be read." + notSent + " (Error 105)"},
+      // The framework's cause, where it names one the teacher can act on.
+      {106, "Failure in reading input file '/t/u'. Its size changed from 9 bytes while it was "
+            "read.", false,
+       "The upload file changed while it was read. Export it again." + notSent +
+           " (Error 106)"},
+      {116, "Error occurred while compressing data for transmission (write: No space left on "
+            "device)", false,
+       "The upload file could not be compressed: the disk that holds temporary files is full." +
+           notSent + " (Error 116)"},
+      {116, "Error occurred while compressing data for transmission (write)", false,
+       "The upload file could not be compressed." + notSent + " (Error 116)"},
       {103, "internal error", false,
        "The upload to Lorvex failed: internal error." + notSent + " (Error 103)"},
       {103, std::string(300, 'x'), false,

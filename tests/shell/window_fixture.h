@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/recent.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
@@ -29,7 +29,7 @@
 #include "marktally/shell/commands/startup.h"
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/testing.h"
-#include "tests/shell/sample_class.h"
+#include "tests/model/sample_class.h"
 
 inline uint32_t LocalDate(int year, int month, int day, int hour = 12) {
   DateTimeRec d{};

@@ -10,21 +10,23 @@
 #include <cstring>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/recent.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/reports/upload.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/dialogs/nav_dialogs.h"
 #include "marktally/shell/window/selection.h"
 #include "marktally/shell/dialogs/service_dialogs.h"
 #include "marktally/shell/window/window.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
+#include "marktally/toolbox/windows.h"
 
 extern char** environ;
 

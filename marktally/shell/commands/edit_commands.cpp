@@ -5,20 +5,21 @@
 #include <memory>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/grading.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
 #include "marktally/shell/dialogs/class_dialogs.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/window/seating.h"
 #include "marktally/shell/window/selection.h"
 #include "marktally/shell/window/window.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/textedit.h"
 

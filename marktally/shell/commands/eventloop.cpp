@@ -1,6 +1,6 @@
 #include "marktally/shell/commands/eventloop.h"
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
@@ -22,6 +22,8 @@
 
 namespace {
 EventHandlerRef gWheelHandler = nullptr;
+// The system's time slice of each turn: the desktop needs none.
+void DoSystemTask() {}
 }  // namespace
 
 void InstallMouseWheelHandler() {

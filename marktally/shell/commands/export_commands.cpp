@@ -1,7 +1,8 @@
 #include "marktally/shell/commands/export_commands.h"
 
+#include "marktally/common/platform.h"
+#include "marktally/model/accessors.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
@@ -9,6 +10,7 @@
 #include "marktally/reports/email.h"
 #include "marktally/reports/pagination.h"
 #include "marktally/reports/multiple_site.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/reports/text_export.h"
 #include "marktally/reports/text_import.h"
 #include "marktally/reports/framework_link.h"
@@ -16,7 +18,6 @@
 #include "marktally/reports/web_site.h"
 #include "marktally/reports/xml_export.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/commands/document_commands.h"
 #include "marktally/shell/dialogs/email_dialogs.h"
 #include "marktally/shell/dialogs/exchange_dialogs.h"
@@ -28,7 +29,9 @@
 #include "marktally/shell/window/selection.h"
 #include "marktally/shell/dialogs/service_dialogs.h"
 #include "marktally/shell/window/window.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
+#include "marktally/toolbox/windows.h"
 
 namespace {
 

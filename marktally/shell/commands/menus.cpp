@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/grading.h"
 #include "marktally/model/fileutil.h"
@@ -14,10 +15,10 @@
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
 #include "marktally/reports/email.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
 #include "marktally/shell/dialogs/email_dialogs.h"
 #include "marktally/shell/dialogs/class_dialogs.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/commands/document_commands.h"
 #include "marktally/shell/commands/edit_commands.h"
@@ -496,6 +497,11 @@ void HandleMenuChoice(int32_t choice) {
   }
   HiliteMenu(0);
 }
+
+namespace {
+// The system's items of the application menu: the desktop adds none.
+void DoAppleMenuChoice() {}
+}  // namespace
 
 void HandleAppleChoice(int16_t item) {
   switch (item) {

@@ -1,7 +1,7 @@
 #include "marktally/shell/commands/multiple_commands.h"
 
+#include "marktally/common/platform.h"
 #include "marktally/model/multiple.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
 #include "marktally/reports/print_pages.h"

@@ -7,9 +7,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "marktally/shell/common.h"
+#include "marktally/model/accessors.h"
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/desktop.h"
+#include "marktally/toolbox/windows.h"
 
 namespace {
 

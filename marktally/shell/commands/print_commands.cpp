@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "marktally/common/platform.h"
+#include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/tables.h"
-#include "marktally/shell/common.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/pagesize.h"
 #include "marktally/shell/window/selection.h"

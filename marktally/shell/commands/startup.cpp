@@ -1,7 +1,7 @@
 #include "marktally/shell/commands/startup.h"
 
+#include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/recent.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
@@ -24,6 +24,14 @@
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/textedit.h"
+
+namespace {
+
+// Start-up steps of the program's design that the desktop needs nothing for.
+void MaxApplicationZone() {}
+void SetupToolbox() {}
+
+}  // namespace
 
 void StartUp() {
   MaxApplicationZone();

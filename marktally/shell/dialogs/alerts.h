@@ -3,7 +3,7 @@
 // the arrow cursor is set.
 #pragma once
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 
 // Makes RunAlert the model's alert sink; SetupFilters must have run.
 void InstallAlertSink();

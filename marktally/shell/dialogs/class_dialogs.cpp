@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
 #include "marktally/reports/pagination.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/commands/edit_commands.h"
@@ -24,6 +24,7 @@
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/textedit.h"
+#include "marktally/toolbox/windows.h"
 
 int16_t gStudentPopUpItem = 1;
 

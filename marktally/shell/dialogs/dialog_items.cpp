@@ -2,8 +2,9 @@
 
 #include <cstdlib>
 
-#include "marktally/model/platform.h"
+#include "marktally/common/platform.h"
 #include "marktally/shell/dialogs/dialogs.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
 
 namespace {
@@ -227,8 +228,15 @@ void FlipCheckBox(DialogRef dialog, DialogItemIndex item) {
 
 bool RefuseItem(DialogRef dialog, const std::string& title, const std::string& text,
                 DialogItemIndex focus) {
-  InitCursor();
-  ShowModelAlert(kStopAlert, kAlertOK, PStr(title), PStr(text));
-  if (focus) SetEditFocus(dialog, focus);
+  Alert(kStopAlert, title, text);
+  if (focus == 0) return false;
+  DialogItemType kind = 0;
+  Handle handle = nullptr;
+  Rect box{};
+  GetDialogItem(dialog, focus, &kind, &handle, &box);
+  if (kind == kClockDialogItem)
+    SetDateFocus(dialog, focus);
+  else
+    SetEditFocus(dialog, focus);
   return false;
 }

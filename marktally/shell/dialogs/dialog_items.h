@@ -78,7 +78,7 @@ int16_t ItemValue(DialogRef dialog, DialogItemIndex item, int16_t none = 0);
 void SetItemValue(DialogRef dialog, DialogItemIndex item, int16_t value);
 // A click on a check box turns it over.
 void FlipCheckBox(DialogRef dialog, DialogItemIndex item);
-// A stop alert that refuses what the dialog holds; the focus then goes to the item (0:
-// stays). Always false, for `return RefuseItem(...)` in a check.
+// A stop alert that refuses what the dialog holds; the focus then goes to the item, a text
+// or a date (0: stays). Always false, for `return RefuseItem(...)` in a check.
 bool RefuseItem(DialogRef dialog, const std::string& title, const std::string& text,
                 DialogItemIndex focus = 0);

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/reports/email.h"
-#include "marktally/reports/report_host.h"
 #include "marktally/reports/text_import.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/dialogs/exchange_dialogs.h"
 #include "marktally/shell/commands/menus.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/dialogs.h"
 
@@ -107,7 +107,7 @@ bool ValidServerDialog(DialogRef d) {
 // A refusal of the addresses dialog: the pop-up back on the shown student, the field
 // focused.
 bool RefuseAddresses(DialogRef d, DialogItemIndex item, const std::string& text) {
-  Alert(kStopAlert, "Invalid Email Address", text);
+  RefuseItem(d, "Invalid Email Address", text);
   SetPopUpValue(d, kStudentItem, gEmailPopUpItem);
   SetEditFocus(d, item);
   return false;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/reports/export_buffer.h"

@@ -1,7 +1,7 @@
 #include "marktally/shell/dialogs/multiple_dialog.h"
 
+#include "marktally/common/platform.h"
 #include "marktally/model/multiple.h"
-#include "marktally/model/platform.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/window/selection.h"

@@ -4,21 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/selection.h"
 #include "marktally/shell/commands/view_commands.h"
+#include "marktally/toolbox/alerts.h"
 
 DialogRef gOptionsDialog = nullptr;
 int16_t gPanel = 0;
@@ -131,23 +131,11 @@ void Dim(DialogItemIndex item, bool dimmed) {
 
 // A stop alert that refuses a field, with the focus back on it (0: no field).
 bool Refuse(const char* message, const char* explanation, DialogItemIndex focus) {
-  InitCursor();
-  ShowModelAlert(kStopAlert, kAlertOK, PStr(message), PStr(explanation));
-  if (focus == 0) return false;
-  DialogItemType kind = 0;
-  Handle handle = nullptr;
-  Rect box{};
-  GetDialogItem(gOptionsDialog, focus, &kind, &handle, &box);
-  if (kind == kClockDialogItem)
-    SetDateFocus(gOptionsDialog, focus);
-  else
-    SetEditFocus(gOptionsDialog, focus);
-  return false;
+  return RefuseItem(gOptionsDialog, message, explanation, focus);
 }
 
 void Warn(const char* message, const char* explanation) {
-  InitCursor();
-  ShowModelAlert(kCautionAlert, kAlertOK, PStr(message), PStr(explanation));
+  Alert(kCautionAlert, message, explanation);
 }
 
 void Redraw() { DrawDialog(gOptionsDialog); }

@@ -1,9 +1,9 @@
 #include "marktally/shell/dialogs/password_dialogs.h"
 
+#include "marktally/common/platform.h"
 #include "marktally/model/document.h"
 #include "marktally/model/fileutil.h"
 #include "marktally/model/password.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/textutil.h"
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/dialogs.h"
@@ -12,12 +12,6 @@ namespace {
 
 enum : DialogItemIndex { kOK = 1, kCancel = 2, kPassword = 3, kRemember = 5 };
 enum : DialogItemIndex { kOldPassword = 3, kNewPassword = 4, kNewAgain = 5 };
-
-void Refuse(const char* title, const char* text, DialogRef dialog, DialogItemIndex focus) {
-  InitCursor();
-  ShowModelAlert(kStopAlert, kAlertOK, PStr(title), PStr(text));
-  SetPWFocus(dialog, focus);
-}
 
 // The last keeping of a password found no keyring service; the teacher hears of it once
 // a session, not at every class.
@@ -107,11 +101,10 @@ bool ValidPassword() {
     }
     return true;
   }
-  Refuse("Incorrect password",
-         "The password you entered is incorrect. Passwords are case sensitive. Make sure your "
-         "caps lock key is off.",
-         gPasswordDialog, kPassword);
-  return false;
+  return RefuseItem(gPasswordDialog, "Incorrect password",
+                    "The password you entered is incorrect. Passwords are case sensitive. Make "
+                    "sure your caps lock key is off.",
+                    kPassword);
 }
 
 void DoNewPasswordDialog() {
@@ -132,16 +125,14 @@ bool ValidPasswords() {
   Str255 old, password, again;
   GetPWText(gNewPasswordDialog, kOldPassword, old);
   if (!PasswordMatches(old)) {
-    Refuse("Invalid old password", "The old password you entered is not correct.",
-           gNewPasswordDialog, kOldPassword);
-    return false;
+    return RefuseItem(gNewPasswordDialog, "Invalid old password",
+                      "The old password you entered is not correct.", kOldPassword);
   }
   GetPWText(gNewPasswordDialog, kNewPassword, password);
   GetPWText(gNewPasswordDialog, kNewAgain, again);
   if (!NewPasswordsAgree(password, again)) {
-    Refuse("Invalid new password", "You did not enter the same new password both times.",
-           gNewPasswordDialog, kNewPassword);
-    return false;
+    return RefuseItem(gNewPasswordDialog, "Invalid new password",
+                      "You did not enter the same new password both times.", kNewPassword);
   }
   return true;
 }

@@ -3,24 +3,26 @@
 #include <algorithm>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/grading.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/recent.h"
 #include "marktally/model/records.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/pagesize.h"
 #include "marktally/shell/window/seating.h"
 #include "marktally/shell/window/selection.h"
 #include "marktally/shell/window/window.h"
+#include "marktally/shell/window/window_drawing.h"
+#include "marktally/toolbox/alerts.h"
 #include "marktally/toolbox/desktop.h"
+#include "marktally/toolbox/quickdraw.h"
 #include "marktally/toolbox/textedit.h"
 #include "marktally/toolbox/windows.h"
 

@@ -4,21 +4,22 @@
 #include <cstring>
 #include <string>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/grading.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
 #include "marktally/reports/pagination.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/window/pagesize.h"
 #include "marktally/shell/window/report_view.h"
 #include "marktally/shell/window/seating_view.h"
 #include "marktally/shell/window/selection.h"
 #include "marktally/shell/window/window.h"
+#include "marktally/toolbox/quickdraw.h"
 #include "marktally/toolbox/windows.h"
 
 GWorldPtr gHWorld = nullptr;

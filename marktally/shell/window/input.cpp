@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/operations.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/commands/edit_commands.h"
 #include "marktally/shell/commands/document_commands.h"
 #include "marktally/shell/window/grid.h"
@@ -22,7 +22,9 @@
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/menus.h"
+#include "marktally/toolbox/quickdraw.h"
 #include "marktally/toolbox/textedit.h"
+#include "marktally/toolbox/windows.h"
 
 uint16_t gOldVPos = 0;
 uint16_t gOldHPos = 0;

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/multiple.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
 #include "marktally/reports/pagination.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/commands/print_commands.h"
 #include "marktally/reports/web_site.h"
 #include "marktally/shell/window/celledit.h"
 #include "marktally/shell/commands/export_commands.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/commands/menus.h"
 #include "marktally/shell/window/pagesize.h"
@@ -21,6 +22,7 @@
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/menus.h"
+#include "marktally/toolbox/quickdraw.h"
 #include "marktally/toolbox/windows.h"
 
 uint16_t gPrintStu = 0;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/undo.h"
 

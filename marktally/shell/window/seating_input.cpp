@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "marktally/model/undo.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/commands/edit_commands.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/input.h"
@@ -22,6 +22,7 @@
 #include "marktally/toolbox/desktop.h"
 #include "marktally/toolbox/menus.h"
 #include "marktally/toolbox/textedit.h"
+#include "marktally/toolbox/windows.h"
 
 ControlActionUPP gSeatingVScrollProc = nullptr;
 ControlActionUPP gSeatingHScrollProc = nullptr;

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
+#include "marktally/common/platform.h"
 #include "marktally/model/accessors.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/window/pagesize.h"
 #include "marktally/shell/window/seating.h"
 #include "marktally/shell/window/selection.h"
 #include "marktally/shell/window/window.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/toolbox/quickdraw.h"
 #include "marktally/toolbox/windows.h"
 
@@ -94,16 +95,6 @@ void RedrawSeat(int r, int c) {
 void DrawAt(int x, int y, ConstStringPtr text) {
   MoveTo(S16(x), S16(y));
   DrawString(text);
-}
-
-// Scrolls rect by (dh, dv) and leaves the clip on the uncovered part of it.
-void ScrollAndClip(const Rect& rect, int dh, int dv) {
-  const Rect content = ContentRect();
-  ClipRect(&content);
-  RgnHandle exposed = NewRgn();
-  ScrollRect(&rect, S16(dh), S16(dv), exposed);
-  SetClip(exposed);
-  DisposeRgn(exposed);
 }
 
 // The band a scroll by n uncovered, from the new first index f with the page step.

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "marktally/model/accessors.h"
 #include "marktally/model/tables.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/pagesize.h"
 #include "marktally/shell/window/seating_view.h"
 #include "marktally/shell/window/window.h"
+#include "marktally/shell/window/window_drawing.h"
 #include "marktally/toolbox/quickdraw.h"
 #include "marktally/toolbox/windows.h"
 
@@ -389,20 +391,6 @@ void ShowAssignment(int16_t a) {
     ScrollAssignments(last - a);
   }
 }
-
-namespace {
-
-// Scrolls rect by (dh, dv) and leaves the clip on the uncovered part of it.
-void ScrollAndClip(const Rect& rect, int dh, int dv) {
-  const Rect content = ContentRect();
-  ClipRect(&content);
-  RgnHandle exposed = NewRgn();
-  ScrollRect(&rect, S16(dh), S16(dv), exposed);
-  SetClip(exposed);
-  DisposeRgn(exposed);
-}
-
-}  // namespace
 
 void ScrollStudents(int n) {
   if (!gWindow || n == 0 || !IsGridView()) return;

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "marktally/common/platform.h"
+#include "marktally/model/accessors.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/operations.h"
-#include "marktally/model/platform.h"
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
+#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/celledit.h"
-#include "marktally/shell/common.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/window/grid.h"
 #include "marktally/shell/window/input.h"
@@ -18,7 +19,9 @@
 #include "marktally/shell/commands/preferences.h"
 #include "marktally/shell/window/selection.h"
 #include "marktally/shell/commands/view_commands.h"
+#include "marktally/toolbox/quickdraw.h"
 #include "marktally/toolbox/textedit.h"
+#include "marktally/toolbox/windows.h"
 
 WindowRef gWindow = nullptr;
 ControlRef gVScrollBar = nullptr;

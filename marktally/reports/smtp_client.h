@@ -25,6 +25,7 @@ enum : int {
   kEmaiBadArgument = -44,
   kEmaiNoSecureConnection = -46,  // TLS was required and the server offers no STARTTLS
   kEmaiRecipientRefused = -47,    // the server refused a recipient; the session goes on
+  kEmaiLoginRefused = -49,        // the server refused the user name or password (535)
 };
 
 // Contact roles and message fields.

@@ -15,7 +15,8 @@
 #include "marktally/shell/commands/multiple_commands.h"
 #include "marktally/shell/dialogs/multiple_dialog.h"
 #include "marktally/shell/window/window.h"
-#include "tests/reports/report_fixture.h"
+#include "tests/shell/printed_font.h"
+#include "tests/shell/report_window_fixture.h"
 
 namespace {
 
@@ -76,6 +77,43 @@ TEST_F(MultiplePagesTest, TheReportsMenuMergesTheChosenClassesIntoTheReportWindo
   Run();
   EXPECT_EQ(Bytes(paths.back()), before);
   EXPECT_TRUE(alerts.empty());
+}
+
+// Classes seen in their second quarter: the grade and attendance tables' titles stand at
+// least a blank of the printed font apart, as on the class reports.
+TEST_F(MultiplePagesTest, PrintedColumnTitlesStandAWordSpaceApart) {
+  const double blank = PrintedBlank();
+  ASSERT_GT(blank, 2.0);
+  OpenReportClass(5, 3);
+  std::vector<std::string> paths;
+  for (const char* subject : {"Biology", "Algebra II"}) {
+    paths.push_back(Path(std::string(subject) + ".mtb"));
+    WriteClass(paths.back(), [subject] {
+      FillReportClass(4, 3);
+      gClass.subject.setC(subject);
+      gClass.currentTerm = 1;
+      gCurrentTerm = 1;
+    });
+  }
+  StartReport(paths);
+  gShowAttend = 1;
+  gShowYear = 1;
+  const std::string pdf = PrintToPdf("titles.pdf");
+  ASSERT_NE(RunTool("pdffonts '" + pdf + "' 2>/dev/null").find("LiberationSans"),
+            std::string::npos);
+  const std::vector<std::vector<PdfWord>> pages = PdfWords(pdf);
+  ASSERT_FALSE(pages.empty());
+  const std::vector<std::string> titles = {"1st Quarter", "2nd Quarter", "1st Semester",
+                                           "Year"};
+  for (const std::string& fault : CrowdedTitles(pages[0], titles, blank)) ADD_FAILURE() << fault;
+  // The attendance table repeats the titles on a row of its own below the grades.
+  std::vector<PdfWord> below;
+  double gradesRow = 0;
+  for (const PdfWord& w : pages[0])
+    if (w.text == "Semester" && gradesRow == 0) gradesRow = w.y0;
+  for (const PdfWord& w : pages[0])
+    if (w.y0 > gradesRow + 1) below.push_back(w);
+  for (const std::string& fault : CrowdedTitles(below, titles, blank)) ADD_FAILURE() << fault;
 }
 
 TEST_F(MultiplePagesTest, NoClassChosenLeavesNoReport) {

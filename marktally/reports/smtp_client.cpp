@@ -1,4 +1,4 @@
-#include "marktally/reports/emai.h"
+#include "marktally/reports/smtp_client.h"
 
 #include <curl/curl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include "marktally/common/macroman.h"
 #include "marktally/common/str.h"
 #include "marktally/reports/email.h"
-#include "marktally/reports/emai_testing.h"
+#include "marktally/reports/smtp_client_testing.h"
 
 struct EmaiObject {
   virtual ~EmaiObject() = default;
@@ -84,23 +84,10 @@ struct Session : EmaiObject {
   std::string pending;  // bytes received after the last reply
 };
 
+// Each unit alone: surrogates cannot come from Mac Roman and go out as U+FFFD.
 std::string ToUtf8(const std::u16string& text) {
   std::string out;
-  for (char16_t u : text) {
-    const char32_t c = u;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      // Lone surrogates cannot come from Mac Roman; they go out as a replacement mark.
-      const char32_t d = (c >= 0xD800 && c <= 0xDFFF) ? 0xFFFD : c;
-      out += static_cast<char>(0xE0 | (d >> 12));
-      out += static_cast<char>(0x80 | ((d >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (d & 0x3F));
-    }
-  }
+  for (char16_t u : text) AppendUtf8(out, u);
   return out;
 }
 
@@ -207,6 +194,14 @@ int Command(Session& s, const std::string& line, int expectedClass, std::string*
   if (int rc = ReadReply(s, code, text)) return rc;
   if (replyCode) *replyCode = code;
   return code / 100 == expectedClass ? 0 : kEmaiCommandRejected;
+}
+
+// One command of the login: the server's 535 refuses the user name or password, which the
+// teacher can mend, unlike a refused command.
+int LoginCommand(Session& s, const std::string& line, int expectedClass) {
+  int code = 0;
+  const int rc = Command(s, line, expectedClass, nullptr, &code);
+  return rc == kEmaiCommandRejected && code == 535 ? kEmaiLoginRefused : rc;
 }
 
 std::string Base64(const std::string& bytes) {
@@ -471,10 +466,10 @@ int EmaiSmtpAuthenticate(EmaiObject* object, const EmaiUnit* user, const EmaiUni
   const std::string mechanisms =
       auth == std::string::npos ? std::string() : upper.substr(auth, upper.find('\n', auth) - auth);
   if (mechanisms.find("PLAIN") != std::string::npos || mechanisms.find("LOGIN") == std::string::npos)
-    return Command(*s, "AUTH PLAIN " + Base64(std::string(1, '\0') + name + '\0' + secret), 2);
-  if (int rc = Command(*s, "AUTH LOGIN", 3)) return rc;
-  if (int rc = Command(*s, Base64(name), 3)) return rc;
-  return Command(*s, Base64(secret), 2);
+    return LoginCommand(*s, "AUTH PLAIN " + Base64(std::string(1, '\0') + name + '\0' + secret), 2);
+  if (int rc = LoginCommand(*s, "AUTH LOGIN", 3)) return rc;
+  if (int rc = LoginCommand(*s, Base64(name), 3)) return rc;
+  return LoginCommand(*s, Base64(secret), 2);
 }
 
 int EmaiMessagePartCreate(EmaiObject** part, const EmaiPartDescription* d, int) {

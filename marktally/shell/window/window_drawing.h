@@ -1,15 +1,7 @@
-// What every part of the shell shares: the model's checked accessors and the 16-bit clamp
-// (accessors.h), the alerts shown with the arrow (report_host.h), and drawing into the
-// document window.
+// Drawing into the document window outside its update: the port and clip guard, and the
+// scroll that leaves the clip on what it uncovered.
 #pragma once
 
-#include <algorithm>
-#include <cstdint>
-#include <string>
-
-#include "marktally/common/platform.h"
-#include "marktally/model/accessors.h"
-#include "marktally/reports/report_host.h"
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/quickdraw.h"
 #include "marktally/toolbox/windows.h"
@@ -37,3 +29,6 @@ class WindowDrawing {
   RgnHandle clip_ = nullptr;
 };
 
+// Scrolls rect of the window's port by (dh, dv) and leaves the clip on the part of it the
+// scroll uncovered, within the content area.
+void ScrollAndClip(const Rect& rect, int dh, int dv);
