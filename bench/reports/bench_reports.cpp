@@ -203,15 +203,17 @@ int main(int argc, char** argv) {
   std::remove(StudentReportPdf().c_str());
   const auto print = gSecondsPerRun.find("print"), read = gSecondsPerRun.find("pdftotext");
   if (print != gSecondsPerRun.end() && read != gSecondsPerRun.end() && read->second > 0) {
-    std::printf("\nStudent scores report to PDF against pdftotext on the same file (goal: at most "
-                "0.5x), %s:\n  %.0f ms / %.0f ms = %.2fx\n",
-                LoadAverage().c_str(), print->second * 1e3, read->second * 1e3,
-                print->second / read->second);
+    std::printf(
+        "\nStudent scores report to PDF against pdftotext on the same file (goal: at most "
+        "0.5x), %s:\n  %.0f ms / %.0f ms = %.2fx\n",
+        LoadAverage().c_str(), print->second * 1e3, read->second * 1e3,
+        print->second / read->second);
   }
   if (print == gSecondsPerRun.end()) return 0;
-  std::printf("  the job's peak %.1f MiB, %.1f MiB added to the process (at most %.0f), "
-              "%.1f page faults a page\n",
-              gPrintJob.peakMiB, gPrintJob.addedMiB, kMaxAddedMiB, gPrintJob.faultsPerPage);
+  std::printf(
+      "  the job's peak %.1f MiB, %.1f MiB added to the process (at most %.0f), "
+      "%.1f page faults a page\n",
+      gPrintJob.peakMiB, gPrintJob.addedMiB, kMaxAddedMiB, gPrintJob.faultsPerPage);
   if (gPrintJob.addedMiB > kMaxAddedMiB) {
     std::printf("FAILED: printing added %.1f MiB to the process\n", gPrintJob.addedMiB);
     return 1;

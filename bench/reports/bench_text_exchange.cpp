@@ -136,7 +136,10 @@ void BM_ExportScores(benchmark::State& state) {
 constexpr int kExportSizes[] = {15, 62, 125, kMaxStudents};
 BENCHMARK(BM_ExportScores)
     ->Unit(benchmark::kMillisecond)
-    ->Arg(kExportSizes[0])->Arg(kExportSizes[1])->Arg(kExportSizes[2])->Arg(kExportSizes[3])
+    ->Arg(kExportSizes[0])
+    ->Arg(kExportSizes[1])
+    ->Arg(kExportSizes[2])
+    ->Arg(kExportSizes[3])
     ->Complexity(benchmark::oN);
 
 // Rows of a class of n students imported back into it: linear in n.
@@ -227,9 +230,10 @@ int main(int argc, char** argv) {
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nAgainst Python's csv module on the same files (goals: export ratio <= 0.6, "
-              "import ratio <= 1), %s:\n",
-              LoadAverage().c_str());
+  std::printf(
+      "\nAgainst Python's csv module on the same files (goals: export ratio <= 0.6, "
+      "import ratio <= 1), %s:\n",
+      LoadAverage().c_str());
   const std::string full = "/" + std::to_string(kMaxStudents);
   struct Pair {
     std::string export_name;
@@ -263,8 +267,8 @@ int main(int argc, char** argv) {
     const std::string name = "BM_ExportScores/" + std::to_string(students);
     const auto wall = reporter.ms.find(name), cpu = reporter.cpuMs.find(name);
     if (wall != reporter.ms.end() && cpu != reporter.cpuMs.end())
-      std::printf("  %3d students: %6.2f us / %6.2f us\n", students,
-                  wall->second * 1000 / students, cpu->second * 1000 / students);
+      std::printf("  %3d students: %6.2f us / %6.2f us\n", students, wall->second * 1000 / students,
+                  cpu->second * 1000 / students);
   }
   benchmark::Shutdown();
   return 0;
