@@ -4,7 +4,7 @@ BUILD     ?= build
 ASAN      ?= build-asan
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: deps configure configure-run build test test-asan bench run fuzz install clean
+.PHONY: deps configure configure-run build test test-asan bench-build bench run fuzz install clean
 
 # Each target installs only the packages it needs (scripts/install-deps names the sets);
 # `make deps` installs them all.
@@ -38,10 +38,13 @@ test-asan:
 	cmake --build $(ASAN) -j $(JOBS)
 	cd $(ASAN) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) -L asan
 
-bench:
+# The benchmarks, built without running them (CI builds them so that they cannot rot).
+bench-build:
 	@bash scripts/install-deps bench
 	cmake -S . -B build-release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DMT_TESTS=ON -DMT_BENCH=ON
 	cmake --build build-release -j $(JOBS)
+
+bench: bench-build
 	@for b in $$(find build-release/bench -name 'bench_*' -type f -perm -u+x | sort); do \
 	  echo "== $$b"; "$$b" || exit 1; done
 
