@@ -59,6 +59,9 @@ std::vector<std::shared_ptr<FileInfo>> loadFiles(const std::vector<std::string>&
 void dumpInputFiles(const std::vector<std::string>& files,
                     const std::vector<std::string>& formats,
                     const std::vector<std::shared_ptr<FileInfo>>& records);
+// The parts of "host:port" or "host:port:user:password", no part empty; false for any other
+// text.
+bool splitProxyDefinition(const std::string& definition, std::vector<std::string>& parts);
 // "host:port" or "host:port:user:password" definitions, last first, ahead of the platform's
 // connection definitions. VexoException 103 for a malformed definition.
 std::vector<ConnectionDef> identifyConnections(const std::vector<std::string>& proxyDefs);
