@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <deque>
 #include <condition_variable>
+#include <ctime>
 #include <exception>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -79,27 +83,83 @@ struct FolderId {
   }
 };
 
+// One folder's entries in the image's order, listed by one thread: each a record of that
+// thread, or the block of everything below a subfolder. Byte order of the relative paths is
+// the order of the names in each folder, a subfolder's block standing where its name
+// followed by "/" would, so each folder is sorted on its own and the image's order is read
+// off the tree of listings without comparing paths again.
+struct Listing {
+  std::uint32_t part = 0;  // the thread whose records and items these are
+  std::uint32_t first = 0;  // of the items in that thread's block of them
+  std::uint32_t count = 0;
+};
+
+struct ListingItem {
+  std::uint32_t index = 0;  // of the record: the entry's, or the subfolder's for its block
+  std::uint32_t below = 0;  // for a block, 1 + the number of the subfolder's listing
+};
+
 // An open folder still to be listed. ancestors: the folders entered on the way down, itself
 // last, to stop at a link that leads back.
 struct FolderTask {
   fileio::FileHandle handle;
   std::string relPath;
   std::vector<FolderId> ancestors;
+  Listing* listing = nullptr;  // filled by the thread that lists the folder
+};
+
+// The time text of each second met, made once on the thread that builds the image: the C
+// library's local-time conversion serialises every caller on one lock, and the scanning
+// threads, converting one file after the other, spent much of their time waiting on it.
+// Keyed by the whole second, so a text is never taken for another time, whatever the zone's
+// changes between them.
+class TimeTexts {
+ public:
+  // The zone as the environment names it now, once per image; the conversion itself reads
+  // the zone only the first time.
+  TimeTexts() { ::tzset(); }
+
+  const std::string& of(std::time_t time) {
+    Slot& slot = slots_[static_cast<std::uint64_t>(time) % slotCount];
+    if (!slot.filled || slot.time != time) {
+      slot.text = platform::lastModifiedString(time);
+      slot.time = time;
+      slot.filled = true;
+    }
+    return slot.text;
+  }
+
+ private:
+  static constexpr std::size_t slotCount = 64;
+  struct Slot {
+    std::time_t time = 0;
+    bool filled = false;
+    std::string text;
+  };
+  std::array<Slot, slotCount> slots_;
 };
 
 // The walk of one tree. Each entry is looked at once, relative to its open folder; folders
 // are listed on several threads, since with the CRCs off the time goes to the system calls
-// of one entry after the other. What each thread finds stays its own until the end.
+// of one entry after the other. What each thread finds stays its own: its records become one
+// part of the image as they are, and only their order is merged on the caller's thread.
 class TreeScan {
  public:
   TreeScan(const fs::path& root, bool withCrc) : root_(root), withCrc_(withCrc) {}
 
-  // The records and traces of the whole tree below the open root folder.
-  void run(FolderTask top, std::vector<PathInfo>& pathInfos) {
+  // The records of the whole tree below the open root folder, one part per thread, and
+  // where each stands in byte order of relPath; the traces, on the caller's thread.
+  void run(FolderTask top, std::vector<std::vector<PathInfo>>& parts,
+           std::vector<std::pair<std::uint32_t, std::uint32_t>>& order) {
+    Listing topListing;
+    top.listing = &topListing;
     queue_.push_back(std::move(top));
     const unsigned threads =
         std::max(1u, std::min(maxThreads, std::thread::hardware_concurrency()));
     std::vector<Found> found(threads);
+    for (unsigned t = 0; t < threads; ++t) {
+      found[t].part = t;
+    }
     std::vector<std::thread> workers;
     for (unsigned t = 1; t < threads; ++t) {
       try {
@@ -124,39 +184,23 @@ class TreeScan {
         throw VexoException(failure.code, failure.message);
       }
     }
-    // Each thread's records are sorted; merged, they fill the image in order at once.
+    TimeTexts timeTexts;
     std::size_t total = 0;
-    for (const Found& part : found) {
-      total += part.entries.size();
+    for (Found& part : found) {
+      for (std::size_t i = 0; i < part.infos.size(); ++i) {
+        if (!part.infos[i].isDirectory) {
+          part.infos[i].lastModified->assign(timeTexts.of(part.modified[i]));
+        }
+      }
+      total += part.infos.size();
     }
-    pathInfos.reserve(total);
-    std::vector<std::size_t> next(found.size(), 0);
-    const auto head = [&found, &next](std::size_t p) {
-      return pathOf(found[p], found[p].entries[next[p]]);
-    };
-    for (;;) {
-      std::size_t least = found.size();
-      for (std::size_t p = 0; p < found.size(); ++p) {
-        const bool left = next[p] < found[p].entries.size();
-        if (left && (least == found.size() || head(p) < head(least))) {
-          least = p;
-        }
+    readOrder(found, topListing, total, order);
+    parts.clear();
+    for (Found& part : found) {
+      if (part.infos.empty()) {
+        part.infos.shrink_to_fit();
       }
-      if (least == found.size()) {
-        break;
-      }
-      const Found& part = found[least];
-      const FoundEntry& entry = part.entries[next[least]++];
-      PathInfo& info = pathInfos.emplace_back();
-      info.relPath = pathOf(part, entry);
-      info.isDirectory = entry.isDirectory;
-      if (!entry.isDirectory) {
-        info.lastModified.emplace(part.text, entry.start + entry.pathLength, entry.timeLength);
-        info.fileSize = entry.fileSize;
-        if (entry.hasCrc) {
-          info.crc = entry.crc;
-        }
-      }
+      parts.push_back(std::move(part.infos));
     }
   }
 
@@ -165,35 +209,86 @@ class TreeScan {
   // descriptors stay few however wide the tree.
   static constexpr std::size_t maxQueued = 64;
   static constexpr unsigned maxThreads = 4;
-
-  // What a thread found, held in a few large blocks until the image's records are made on the
-  // caller's thread: small allocations on a scanning thread grow its heap a page, and a
-  // system call, at a time, which a fresh process pays for in full.
-  struct FoundEntry {
-    std::size_t start = 0;  // in text: the relative path, then a file's last-modified text
-    std::uint32_t pathLength = 0;
-    std::uint32_t timeLength = 0;
-    std::uint32_t fileSize = 0;
-    std::uint32_t crc = 0;
-    bool isDirectory = false;
-    bool hasCrc = false;
-  };
+  // "YYYY-MM-DD-HHMM-SS"
+  static constexpr std::size_t timeTextLength = 18;
 
   struct Found {
-    std::string text;
-    std::vector<FoundEntry> entries;
+    std::uint32_t part = 0;
+    // In the order found; a file's text is allocated here with room for its time, which
+    // is written after the walk.
+    std::vector<PathInfo> infos;
+    std::vector<std::time_t> modified;  // beside infos: a file's modification time
+    // Of the subfolders found here, wherever they are listed; each folder's items, the
+    // open folders' still pending, in a stack since a folder can be listed inside another.
+    std::deque<Listing> listings;
+    std::vector<ListingItem> items;
+    std::vector<ListingItem> pending;
     std::vector<std::string> traces;
     std::vector<unsigned char> readBuffer;
   };
 
-  static std::string_view pathOf(const Found& part, const FoundEntry& entry) {
-    return std::string_view(part.text.data() + entry.start, entry.pathLength);
+  // Depth first through the listings, with a stack of its own: a tree of links can be
+  // deeper than the thread's stack would allow.
+  static void readOrder(const std::vector<Found>& found, const Listing& top, std::size_t total,
+                        std::vector<std::pair<std::uint32_t, std::uint32_t>>& order) {
+    order.clear();
+    order.reserve(total);
+    std::vector<std::pair<const Listing*, std::uint32_t>> open{{&top, 0}};
+    while (!open.empty()) {
+      const Listing& listing = *open.back().first;
+      const std::uint32_t at = open.back().second++;
+      if (at == listing.count) {
+        open.pop_back();
+        continue;
+      }
+      const Found& part = found[listing.part];
+      const ListingItem& item = part.items[listing.first + at];
+      if (item.below != 0) {
+        open.emplace_back(&part.listings[item.below - 1], 0);
+      } else {
+        order.emplace_back(listing.part, item.index);
+      }
+    }
+  }
+
+  // Byte order of the names, a block's name followed by "/": a name that is a prefix of the
+  // other is decided by what follows it, nothing for a record ("/" can be in no name).
+  static bool before(std::string_view a, bool aBlock, std::string_view b, bool bBlock) {
+    const std::size_t common = std::min(a.size(), b.size());
+    const int compared = std::char_traits<char>::compare(a.data(), b.data(), common);
+    if (compared != 0) {
+      return compared < 0;
+    }
+    const int afterA = a.size() > common ? static_cast<unsigned char>(a[common])
+                                         : aBlock ? '/' : -1;
+    const int afterB = b.size() > common ? static_cast<unsigned char>(b[common])
+                                         : bBlock ? '/' : -1;
+    return afterA < afterB;
+  }
+
+  // The items of the folder just listed, from mark on among the thread's pending ones, sorted
+  // into its block of items.
+  static void closeListing(Listing& listing, Found& found, std::size_t mark,
+                           std::size_t nameStart) {
+    const auto name = [&found, nameStart](const ListingItem& item) {
+      return std::string_view(found.infos[item.index].relPath).substr(nameStart);
+    };
+    const auto begin = found.pending.begin() + static_cast<std::ptrdiff_t>(mark);
+    std::sort(begin, found.pending.end(), [&name](const ListingItem& a, const ListingItem& b) {
+      return before(name(a), a.below != 0, name(b), b.below != 0);
+    });
+    listing.first = static_cast<std::uint32_t>(found.items.size());
+    listing.count = static_cast<std::uint32_t>(found.pending.size() - mark);
+    found.items.insert(found.items.end(), begin, found.pending.end());
+    found.pending.resize(mark);
   }
 
   void work(Found& found) {
-    // Room that becomes memory only as it is used, so the blocks are rarely copied.
-    found.text.reserve(std::size_t(1) << 18);
-    found.entries.reserve(std::size_t(1) << 13);
+    // Room that becomes memory only as it is used, so the records are rarely moved.
+    found.infos.reserve(std::size_t(1) << 13);
+    found.modified.reserve(std::size_t(1) << 13);
+    found.items.reserve(std::size_t(1) << 14);
+    found.pending.reserve(std::size_t(1) << 10);
     for (;;) {
       FolderTask task;
       {
@@ -219,11 +314,6 @@ class TreeScan {
       --busy_;
       ready_.notify_all();
     }
-    // In byte order, as the image keeps them; sorted here, on each thread.
-    std::sort(found.entries.begin(), found.entries.end(),
-              [&found](const FoundEntry& a, const FoundEntry& b) {
-                return pathOf(found, a) < pathOf(found, b);
-              });
   }
 
   // Hands the folder to another thread when the queue has room, else lists it at once.
@@ -250,6 +340,8 @@ class TreeScan {
     task.handle.release();
     FolderListing listing(opened);
     const int folder = ::dirfd(listing.listing);
+    task.listing->part = found.part;
+    const std::size_t mark = found.pending.size();
     for (;;) {
       errno = 0;
       const struct dirent* entry = ::readdir(listing.listing);
@@ -257,13 +349,13 @@ class TreeScan {
         if (errno != 0) {
           raiseScanError(root_, task.relPath);
         }
-        return;
+        break;
       }
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
         continue;
       }
-      const std::string rel = joinRel(task.relPath, name);
+      std::string rel = joinRel(task.relPath, name);
       unsigned char type = entry->d_type;
       struct stat st = {};
       if (type == DT_UNKNOWN) {
@@ -289,16 +381,17 @@ class TreeScan {
       if (type == DT_REG) {
         recordFile(folder, name, rel, link, found);
       } else if (type == DT_DIR) {
-        enterFolder(folder, name, rel, link, task.ancestors, found);
+        enterFolder(folder, name, rel, link, task, found);
       } else {
         // Opening a pipe would wait for a writer, a device could be read for ever.
         found.traces.push_back("Leaving out what is neither file nor folder: " + rel);
       }
     }
+    closeListing(*task.listing, found, mark, task.relPath.empty() ? 0 : task.relPath.size() + 1);
   }
 
   void enterFolder(int folder, const char* name, const std::string& rel, bool link,
-                   const std::vector<FolderId>& ancestors, Found& found) {
+                   const FolderTask& parent, Found& found) {
     FolderTask sub;
     sub.handle = fileio::FileHandle(openFolderAt(folder, name, link));
     if (!sub.handle.valid()) {
@@ -313,26 +406,28 @@ class TreeScan {
     }
     const FolderId id{static_cast<std::uint64_t>(st.st_dev),
                       static_cast<std::uint64_t>(st.st_ino)};
-    if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end()) {
+    if (std::find(parent.ancestors.begin(), parent.ancestors.end(), id) !=
+        parent.ancestors.end()) {
       // A link back to a folder above: its contents are already in the image.
       found.traces.push_back("Skipping symbolic link cycle at " + (root_ / rel).string());
       return;
     }
-    FoundEntry entry;
-    entry.start = found.text.size();
-    entry.pathLength = static_cast<std::uint32_t>(rel.size());
-    entry.isDirectory = true;
-    found.text += rel;
-    found.entries.push_back(entry);
+    const auto index = static_cast<std::uint32_t>(found.infos.size());
+    PathInfo& info = found.infos.emplace_back();
+    info.relPath = rel;
+    info.isDirectory = true;
+    found.modified.push_back(0);
+    found.pending.push_back({index, 0});
+    sub.listing = &found.listings.emplace_back();
+    found.pending.push_back({index, static_cast<std::uint32_t>(found.listings.size())});
     sub.relPath = rel;
-    sub.ancestors = ancestors;
+    sub.ancestors = parent.ancestors;
     sub.ancestors.push_back(id);
     enter(std::move(sub), found);
   }
 
   // A regular file below the open folder; nothing when it has gone or is no longer one.
-  void recordFile(int folder, const char* name, const std::string& rel, bool link,
-                  Found& found) {
+  void recordFile(int folder, const char* name, std::string& rel, bool link, Found& found) {
     struct stat st = {};
     fileio::FileHandle file;
     if (withCrc_) {
@@ -353,23 +448,20 @@ class TreeScan {
                         "File '" + rel + "' is " + std::to_string(size) +
                             " bytes; files of 2 GiB or more cannot be synchronised."};
     }
-    FoundEntry entry;
-    entry.fileSize = static_cast<std::uint32_t>(size);
-    if (withCrc_) {
-      unsigned int crc = 0;
-      if (!util::calcHandleCRC(file.get(), size, crc, found.readBuffer)) {
-        throw ScanFailure{status::generalFailure, "I/O error."};
-      }
-      entry.crc = crc;
-      entry.hasCrc = true;
+    unsigned int crc = 0;
+    if (withCrc_ && !util::calcHandleCRC(file.get(), size, crc, found.readBuffer)) {
+      throw ScanFailure{status::generalFailure, "I/O error."};
     }
-    const std::string lastModified = platform::lastModifiedString(st.st_mtime);
-    entry.start = found.text.size();
-    entry.pathLength = static_cast<std::uint32_t>(rel.size());
-    entry.timeLength = static_cast<std::uint32_t>(lastModified.size());
-    found.text += rel;
-    found.text += lastModified;
-    found.entries.push_back(entry);
+    found.pending.push_back({static_cast<std::uint32_t>(found.infos.size()), 0});
+    PathInfo& info = found.infos.emplace_back();
+    info.relPath = std::move(rel);
+    info.lastModified.emplace();
+    info.lastModified->reserve(timeTextLength);
+    info.fileSize = static_cast<std::uint32_t>(size);
+    if (withCrc_) {
+      info.crc = crc;
+    }
+    found.modified.push_back(st.st_mtime);
   }
 
   const fs::path& root_;
@@ -402,32 +494,48 @@ DirProxy::DirProxy(const fs::path& root) : root(root) {
   top.ancestors.push_back(
       FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
   // Looked up once for the whole scan: every file of one image is treated alike.
-  TreeScan(root, platform::getBoolConfigOption("calcfilecrc", true)).run(std::move(top), pathInfos);
+  TreeScan(root, platform::getBoolConfigOption("calcfilecrc", true))
+      .run(std::move(top), parts, order);
+}
+
+PathInfo& DirProxy::entry(std::size_t position) {
+  return parts[order[position].first][order[position].second];
+}
+
+const PathInfo& DirProxy::entry(std::size_t position) const {
+  return parts[order[position].first][order[position].second];
 }
 
 PathInfo& DirProxy::accessPathInfo(const std::string& relPath) {
-  const auto it = std::lower_bound(
-      pathInfos.begin(), pathInfos.end(), relPath,
-      [](const PathInfo& info, const std::string& key) { return info.relPath < key; });
-  if (it == pathInfos.end() || it->relPath != relPath) {
+  std::size_t low = 0;
+  std::size_t high = order.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (entry(middle).relPath < relPath) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == order.size() || entry(low).relPath != relPath) {
     throw std::logic_error("'" + relPath + "' not in the directory image");
   }
-  return *it;
+  return entry(low);
 }
 
 std::vector<std::string> DirProxy::getRelPaths() const {
   std::vector<std::string> paths;
-  paths.reserve(pathInfos.size());
-  for (const PathInfo& info : pathInfos) {
-    paths.push_back(info.relPath);
+  paths.reserve(order.size());
+  for (std::size_t position = 0; position < order.size(); ++position) {
+    paths.push_back(entry(position).relPath);
   }
   return paths;
 }
 
 bool DirProxy::containsDuplicatePathsWhenLetterCaseIgnored() const {
   std::set<std::string> seen;
-  for (const PathInfo& info : pathInfos) {
-    if (!seen.insert(strutil::toLowercase(info.relPath)).second) {
+  for (std::size_t position = 0; position < order.size(); ++position) {
+    if (!seen.insert(strutil::toLowercase(entry(position).relPath)).second) {
       return true;
     }
   }

@@ -4,8 +4,10 @@
 // server's "mkdir" and "delete" orders change the disk through it, never the image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/filesystem/path.hpp>
@@ -46,10 +48,15 @@ class DirProxy {
   const boost::filesystem::path& getRoot() const { return root; }
 
  private:
+  // The one at a place in byte-wise order of relPath, which is unique.
+  PathInfo& entry(std::size_t position);
+  const PathInfo& entry(std::size_t position) const;
+
   boost::filesystem::path root;
-  // In byte-wise order of relPath, which is unique; made whole by the scan, one block for
-  // the tree, and never added to after.
-  std::vector<PathInfo> pathInfos;
+  // The records as the scanning threads made them, a block each, and their order: the part
+  // and the index in it of each. Made whole by the scan and never added to after.
+  std::vector<std::vector<PathInfo>> parts;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order;
 };
 
 }  // namespace vexo

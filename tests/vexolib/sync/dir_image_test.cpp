@@ -1,6 +1,7 @@
 // The local directory image on real folders of the sandbox: what a scan records, links and
 // their cycles, the letter-case check, the disk changes made through the image, and the
 // confinement of the server's relative paths.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -103,6 +105,48 @@ TEST_F(DirImageTest, LinksInsideAreFollowedDanglingOnesSkippedAndCyclesNotEntere
   EXPECT_TRUE(image.accessPathInfo("dir-link").isDirectory);
   EXPECT_EQ(*image.accessPathInfo("file-link").crc, crcOf("target bytes"));
   EXPECT_EQ(*image.accessPathInfo("file-link").fileSize, 12u);
+}
+
+// Local time as the environment's zone gives it when the scan is made, second by second
+// across the zone's changes: the repeated autumn hour, the skipped spring one, and a summer
+// time of one hour, whose two ends read alike in standard time. The zones are written out,
+// so no zone data is needed.
+TEST_F(DirImageTest, TimeTextsFollowTheZoneAcrossItsChanges) {
+  struct Case {
+    const char* rel;
+    std::time_t utc;
+    const char* central;   // CET-1CEST,M3.5.0,M10.5.0/3
+    const char* oneHour;   // AAA0BBB,J100/1,J100/3: summer time 01:00-02:00 UTC on 10 April
+  };
+  const Case cases[] = {
+      {"spring/before", 1616893199, "2021-03-28-0159-59", "2021-03-28-0059-59"},
+      {"spring/after", 1616893200, "2021-03-28-0300-00", "2021-03-28-0100-00"},
+      {"autumn/before", 1635641999, "2021-10-31-0259-59", "2021-10-31-0059-59"},
+      {"autumn/after", 1635642000, "2021-10-31-0200-00", "2021-10-31-0100-00"},
+      {"autumn/again", 1635645599, "2021-10-31-0259-59", "2021-10-31-0159-59"},
+      {"autumn/a minute on", 1635642064, "2021-10-31-0201-04", "2021-10-31-0101-04"},
+      {"hour/before", 1618014600, "2021-04-10-0230-00", "2021-04-10-0030-00"},
+      {"hour/inside", 1618018200, "2021-04-10-0330-00", "2021-04-10-0230-00"},
+      {"hour/after", 1618021800, "2021-04-10-0430-00", "2021-04-10-0230-00"},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(fs::path(at(c.rel)).parent_path());
+    writeFile(at(c.rel), c.rel);
+    const struct timespec times[2] = {{c.utc, 0}, {c.utc, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, at(c.rel).c_str(), times, 0), 0) << c.rel;
+  }
+  // The zone put back for the conversions after this test, however it ends.
+  struct ZoneReread {
+    ~ZoneReread() { ::tzset(); }
+  } reread;
+  for (const bool central : {true, false, true}) {
+    const ScopedEnv zone("TZ", central ? "CET-1CEST,M3.5.0,M10.5.0/3" : "AAA0BBB,J100/1,J100/3");
+    DirProxy image(root);
+    for (const Case& c : cases) {
+      EXPECT_EQ(*image.accessPathInfo(c.rel).lastModified, central ? c.central : c.oneHour)
+          << c.rel;
+    }
+  }
 }
 
 // The server could give no order for a path that leads out of the folder without it being
