@@ -153,9 +153,15 @@ void scanBench(const std::string& root) {
     }
   }
   // Warm the page cache once, in a process of its own, so every run reads from memory and
-  // no scan here precedes the first ones.
+  // no scan here precedes the first ones: the files' bytes for the CRCs, and the folders,
+  // names and inodes that both the scans and find walk.
   firstScan(root, true);
   const std::string find = "find '" + root + "' -type f > /dev/null";
+  // What of find's time is starting sh and find: the scans' figures leave their process's
+  // start out (the library's load is timed above).
+  const std::string empty = root + "-empty";
+  fs::create_directories(empty);
+  const std::string findNothing = "find '" + empty + "' -type f > /dev/null";
   const std::string python = "find '" + root +
                              "' -type f | " VEXO_BENCH_PYTHON3
                              " -c 'import sys,zlib\nfor p in sys.stdin: "
@@ -164,6 +170,7 @@ void scanBench(const std::string& root) {
   ScanRun first[2];
   ScanRun warm[2];
   double findTime = 1e9;
+  double findStartTime = 1e9;
   double pythonTime = 1e9;
   for (int round = 0; round < 3; ++round) {
     for (const bool crc : {true, false}) {
@@ -177,6 +184,11 @@ void scanBench(const std::string& root) {
       std::printf("find failed\n");
     }
     findTime = std::min(findTime, seconds(start));
+    start = std::chrono::steady_clock::now();
+    if (std::system(findNothing.c_str()) != 0) {
+      std::printf("find failed\n");
+    }
+    findStartTime = std::min(findStartTime, seconds(start));
     start = std::chrono::steady_clock::now();
     if (std::system(python.c_str()) != 0) {
       std::printf("python failed\n");
@@ -195,8 +207,8 @@ void scanBench(const std::string& root) {
   }
   std::printf("load %s\n", loadAverage().c_str());
   std::printf("first scan of %zu entries, CRC off: %.3f s, %ld page faults; find -type f: "
-              "%.3f s; ratio %.2fx (goal at most 1.5x)\n",
-              first[0].entries, first[0].seconds, first[0].faults, findTime,
+              "%.3f s (%.3f s of it starting sh and find); ratio %.2fx (goal at most 1.5x)\n",
+              first[0].entries, first[0].seconds, first[0].faults, findTime, findStartTime,
               first[0].seconds / findTime);
   std::printf("first scan of %zu entries, CRC on: %.3f s, %ld page faults; find + python "
               "zlib.crc32: %.3f s; ratio %.2fx (goal at most 1x)\n",
