@@ -83,11 +83,11 @@ std::vector<Sample> samples() {
   };
 }
 
-class UtilTest : public vexotest::FrameworkTest {
+class CompressionTest : public vexotest::FrameworkTest {
  protected:
   void SetUp() override {
     FrameworkTest::SetUp();
-    dir = vexotest::makeFolder("util");
+    dir = vexotest::makeFolder("compression");
     tempFolder = platform::getTemporaryDirectory();
   }
 
@@ -120,7 +120,7 @@ class UtilTest : public vexotest::FrameworkTest {
   std::string tempFolder;
 };
 
-TEST_F(UtilTest, LevelNineMatchesPythonAndInflatesBack) {
+TEST_F(CompressionTest, LevelNineMatchesPythonAndInflatesBack) {
   for (const Sample& s : samples()) {
     SCOPED_TRACE(s.name);
     const std::string ours = compress(s.content);
@@ -132,7 +132,7 @@ TEST_F(UtilTest, LevelNineMatchesPythonAndInflatesBack) {
   }
 }
 
-TEST_F(UtilTest, LevelZeroWhenCompressionIsOff) {
+TEST_F(CompressionTest, LevelZeroWhenCompressionIsOff) {
   platform::setCompressionEnabled(false);
   for (const Sample& s : samples()) {
     SCOPED_TRACE(s.name);
@@ -146,7 +146,7 @@ TEST_F(UtilTest, LevelZeroWhenCompressionIsOff) {
   }
 }
 
-TEST_F(UtilTest, PiecesCutAnywhereInflateBack) {
+TEST_F(CompressionTest, PiecesCutAnywhereInflateBack) {
   const std::string content = textData(90, 5);
   const std::string compressed = compress(content);
   const std::string output = dir + "/output";
@@ -164,7 +164,7 @@ TEST_F(UtilTest, PiecesCutAnywhereInflateBack) {
   }
 }
 
-TEST_F(UtilTest, OutputReplacesTheOldFile) {
+TEST_F(CompressionTest, OutputReplacesTheOldFile) {
   const std::string content = textData(5000, 6);
   writeFile(dir + "/compressed", compress(content));
   const std::string output = dir + "/output";
@@ -177,7 +177,7 @@ TEST_F(UtilTest, OutputReplacesTheOldFile) {
 
 // The cap counts inflated bytes: a stream of exactly the cap is whole, one byte more leaves
 // nothing behind, however many pieces it comes in.
-TEST_F(UtilTest, InflationPastTheCapFailsAndLeavesTheTargetAlone) {
+TEST_F(CompressionTest, InflationPastTheCapFailsAndLeavesTheTargetAlone) {
   const std::string content(300000, 'z');
   const std::string compressed = compress(content);
   const std::string output = dir + "/output";
@@ -215,7 +215,7 @@ TEST_F(UtilTest, InflationPastTheCapFailsAndLeavesTheTargetAlone) {
 
 // Bad streams fail with the decompressor's codes and leave the old target untouched and no
 // partial file beside it.
-TEST_F(UtilTest, BadStreamsFailAndLeaveTheTargetAlone) {
+TEST_F(CompressionTest, BadStreamsFailAndLeaveTheTargetAlone) {
   const std::string compressed = compress(textData(70000, 7));
   std::string badHeader = compressed;
   badHeader[0] = static_cast<char>(badHeader[0] ^ 1);
@@ -270,7 +270,7 @@ TEST_F(UtilTest, BadStreamsFailAndLeaveTheTargetAlone) {
   }
 }
 
-TEST_F(UtilTest, DecompressionWriteAndInputFailures) {
+TEST_F(CompressionTest, DecompressionWriteAndInputFailures) {
   const std::string content = textData(200000, 8);
   writeFile(dir + "/compressed", compress(content));
   const std::string output = dir + "/output";
@@ -315,7 +315,7 @@ TEST_F(UtilTest, DecompressionWriteAndInputFailures) {
   }
 }
 
-TEST_F(UtilTest, CompressionFailuresLeaveNoTemporaryFile) {
+TEST_F(CompressionTest, CompressionFailuresLeaveNoTemporaryFile) {
   const Strings before = listFolder(tempFolder);
   const std::string input = dir + "/input";
   writeFile(input, textData(300000, 9));
@@ -364,7 +364,10 @@ TEST_F(UtilTest, CompressionFailuresLeaveNoTemporaryFile) {
   }
 }
 
-TEST_F(UtilTest, CrcKnownValues) {
+// CRC-32 shares the folder and Python's zlib with compression.
+class Crc32Test : public CompressionTest {};
+
+TEST_F(Crc32Test, KnownValues) {
   const std::pair<std::string, unsigned int> cases[] = {
       {"", 0u}, {"123456789", 0xCBF43926u}, {"a", 0xE8B7BE43u},
       {std::string(32, '\0'), 0x190A55ADu},
@@ -375,7 +378,7 @@ TEST_F(UtilTest, CrcKnownValues) {
   }
 }
 
-TEST_F(UtilTest, CrcMatchesPython) {
+TEST_F(Crc32Test, MatchesPython) {
   const std::size_t sizes[] = {1, 1023, 1024, 1025, 262143, 262144, 262145, 600001};
   std::string paths;
   std::vector<unsigned int> ours;
@@ -393,7 +396,7 @@ TEST_F(UtilTest, CrcMatchesPython) {
   }
 }
 
-TEST_F(UtilTest, CrcFailures) {
+TEST_F(Crc32Test, Failures) {
   EXPECT_THROW(vexo::util::calcFileCRC(dir + "/missing"), std::runtime_error);
   // Looked at before any open: the pipe has no writer and would block it.
   ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
