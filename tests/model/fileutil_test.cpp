@@ -18,6 +18,7 @@
 #include <set>
 
 #include "model_fixture.h"
+#include "tests/common/file_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -37,13 +38,6 @@ class FileUtilTest : public ModelTest {
     ModelTest::TearDown();
   }
   std::string Path(const std::string& name) const { return dir + "/" + name; }
-  void MakeFile(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  std::string Content(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
   size_t FilesInDir() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
   }
@@ -181,7 +175,7 @@ TEST_F(FileUtilTest, SeamFailsAWriteAtTheChosenByteAndEndsAReadEarly) {
   EXPECT_EQ(FSWrite(ref, count, "ijklmnop"), dskFulErr);
   EXPECT_EQ(count, 2);
   FSClose(ref);
-  EXPECT_EQ(Content(spec.path), "abcdefghij");
+  EXPECT_EQ(ReadFileBytes(spec.path), "abcdefghij");
 
   faults = FileFaults{};
   faults.endReadAt = 4;
@@ -278,7 +272,7 @@ TEST_F(FileUtilTest, AFailureAfterPartOfAWriteIsReportedAsItself) {
 
 TEST_F(FileUtilTest, SafeSaveReplacesOnlyOnCommit) {
   const std::string target = Path("class.mtb");
-  MakeFile(target, "old");
+  WriteFileBytes(target, "old");
   chmod(target.c_str(), 0640);
   {
     SafeSave save(FileSpec{target});
@@ -288,9 +282,9 @@ TEST_F(FileUtilTest, SafeSaveReplacesOnlyOnCommit) {
     int32_t count = 3;
     ASSERT_EQ(FSWrite(ref, count, "new"), noErr);
     FSClose(ref);
-    EXPECT_EQ(Content(target), "old");
+    EXPECT_EQ(ReadFileBytes(target), "old");
   }  // abandoned
-  EXPECT_EQ(Content(target), "old");
+  EXPECT_EQ(ReadFileBytes(target), "old");
   EXPECT_EQ(FilesInDir(), 1u);
   {
     SafeSave save(FileSpec{target});
@@ -301,7 +295,7 @@ TEST_F(FileUtilTest, SafeSaveReplacesOnlyOnCommit) {
     FSClose(ref);
     ASSERT_EQ(save.Commit(), noErr);
   }
-  EXPECT_EQ(Content(target), "new");
+  EXPECT_EQ(ReadFileBytes(target), "new");
   EXPECT_EQ(FilesInDir(), 1u);
   struct stat st;
   ASSERT_EQ(stat(target.c_str(), &st), 0);
@@ -331,7 +325,7 @@ TEST_F(FileUtilTest, SafeSaveOfANewNameNeverReplacesAFileOfThatName) {
       EXPECT_FALSE(fs::exists(target));
       ASSERT_EQ(save.Commit(), noErr);
     }
-    EXPECT_EQ(Content(target), "new");
+    EXPECT_EQ(ReadFileBytes(target), "new");
     EXPECT_EQ(FilesInDir(), 1u);
     {
       SafeSave save(FileSpec{target}, ExistingFile::kRefuse);
@@ -344,10 +338,10 @@ TEST_F(FileUtilTest, SafeSaveOfANewNameNeverReplacesAFileOfThatName) {
       SafeSave save(FileSpec{target}, ExistingFile::kRefuse);
       FileRef ref;
       write(save, ref);
-      MakeFile(target, "first");  // another export of the same second
+      WriteFileBytes(target, "first");  // another export of the same second
       EXPECT_EQ(save.Commit(), dupFNErr);
     }
-    EXPECT_EQ(Content(target), "first");
+    EXPECT_EQ(ReadFileBytes(target), "first");
     EXPECT_EQ(FilesInDir(), 1u);
     fs::remove(target);
   }
@@ -357,7 +351,7 @@ TEST_F(FileUtilTest, SafeSaveOfANewNameNeverReplacesAFileOfThatName) {
 // removes what nobody holds, and never a temporary another running save holds.
 TEST_F(FileUtilTest, SavesRemoveTheTemporariesOfKilledSavesOnly) {
   const std::string target = Path("Class.mtb");
-  MakeFile(target, "old");
+  WriteFileBytes(target, "old");
   for (int kill = 0; kill < 5; kill++) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -377,13 +371,13 @@ TEST_F(FileUtilTest, SavesRemoveTheTemporariesOfKilledSavesOnly) {
 
   // Another save at this very moment, and files that only look alike.
   const std::string running = Path(".~Class.mtb.00beef");
-  MakeFile(running, "busy");
+  WriteFileBytes(running, "busy");
   const int holder = open(running.c_str(), O_RDONLY);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
   for (const char* other : {".~Other.mtb.00beef", ".~Class.mtb.00beefx", ".~Class.mtb.00BEEF",
                             "Class.mtb.bak"})
-    MakeFile(Path(other), "keep");
+    WriteFileBytes(Path(other), "keep");
 
   SafeSave save(FileSpec{target});
   FileRef ref;
@@ -407,7 +401,7 @@ TEST_F(FileUtilTest, SavesRemoveTheTemporariesOfKilledSavesOnly) {
 TEST_F(FileUtilTest, SafeSaveThroughALinkKeepsTheLink) {
   const std::string real = Path("real.mtb");
   const std::string link = Path("link.mtb");
-  MakeFile(real, "old");
+  WriteFileBytes(real, "old");
   ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
   SafeSave save(FileSpec{link});
   FileRef ref;
@@ -417,12 +411,12 @@ TEST_F(FileUtilTest, SafeSaveThroughALinkKeepsTheLink) {
   FSClose(ref);
   ASSERT_EQ(save.Commit(), noErr);
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(Content(real), "new");
+  EXPECT_EQ(ReadFileBytes(real), "new");
 }
 
 TEST_F(FileUtilTest, SafeSaveRefusesALockedDocumentOrFolder) {
   const std::string target = Path("class.mtb");
-  MakeFile(target, "old");
+  WriteFileBytes(target, "old");
   FileFaults faults;
   faults.openWriteErrno = EACCES;
   SetFileFaultsForTesting(&faults);
@@ -445,19 +439,19 @@ TEST_F(FileUtilTest, SafeSaveRefusesALockedDocumentOrFolder) {
     EXPECT_EQ(save.Begin(ref), vLckdErr);
   }
   SetFileFaultsForTesting(nullptr);
-  EXPECT_EQ(Content(target), "old");
+  EXPECT_EQ(ReadFileBytes(target), "old");
   EXPECT_EQ(FilesInDir(), 1u);
 }
 
 TEST_F(FileUtilTest, AReadOnlyDocumentIsNotReplaced) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const std::string target = Path("class.mtb");
-  MakeFile(target, "old");
+  WriteFileBytes(target, "old");
   chmod(target.c_str(), 0444);
   SafeSave save(FileSpec{target});
   FileRef ref;
   EXPECT_EQ(save.Begin(ref), wrPermErr);
-  EXPECT_EQ(Content(target), "old");
+  EXPECT_EQ(ReadFileBytes(target), "old");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "marktally/toolbox/macroman.h"
 #endif
 #include "tests/model/model_fixture.h"
+#include "tests/common/file_bytes.h"
 
 using Table = std::vector<std::vector<std::string>>;
 
@@ -54,27 +55,17 @@ class ExchangeTest : public ModelTest {
 
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-  }
 
   // Exports the class into the file; answers what it holds then.
   std::string Export(const std::string& name, const ExportScope& scope = ExportScope{}) {
     const FileSpec spec{Path(name)};
     ExportClass(spec, scope);
-    return Slurp(spec.path);
+    return ReadFileBytes(spec.path);
   }
 
   // Imports bytes from a file of that name.
   void Import(const std::string& bytes, const std::string& name = "import.txt") {
-    Spit(Path(name), bytes);
+    WriteFileBytes(Path(name), bytes);
     ImportClass(FileSpec{Path(name)});
   }
 

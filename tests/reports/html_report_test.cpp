@@ -36,8 +36,8 @@ class HtmlReportTest : public HtmlTest {
   }
   // Compares with the golden file; MT_UPDATE_GOLDENS=1 writes it instead.
   static void ExpectGolden(const std::string& name, const std::string& bytes) {
-    if (std::getenv("MT_UPDATE_GOLDENS")) Spit(GoldenPath(name), bytes);
-    EXPECT_EQ(bytes, Slurp(GoldenPath(name))) << name;
+    if (std::getenv("MT_UPDATE_GOLDENS")) WriteFileBytes(GoldenPath(name), bytes);
+    EXPECT_EQ(bytes, ReadFileBytes(GoldenPath(name))) << name;
   }
 };
 

@@ -297,7 +297,7 @@ TEST_F(TextExportTest, AFailedWriteIsReportedAndKeepsTheFileItWouldReplace) {
     gComments[i][gCurrentTerm].setBytes(std::string(254, 'c').data(), 254);
   }
   gExportComments = 1;
-  Spit(Path("full.txt"), "last week's export\r");
+  WriteFileBytes(Path("full.txt"), "last week's export\r");
   FileFaults faults;
   faults.failWriteAt = 300;
   SetFileFaultsForTesting(&faults);

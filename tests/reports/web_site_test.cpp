@@ -71,7 +71,7 @@ class WebSiteTest : public HtmlTest {
         if (temporaries) ++*temporaries;
         continue;
       }
-      files[name] = Slurp(entry.path().string());
+      files[name] = ReadFileBytes(entry.path().string());
     }
     return files;
   }
@@ -114,7 +114,7 @@ class WebSiteTest : public HtmlTest {
                       const std::map<std::string, std::string>& files) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    for (const auto& [name, bytes] : files) Spit(folder + "/" + name, bytes);
+    for (const auto& [name, bytes] : files) WriteFileBytes(folder + "/" + name, bytes);
   }
 
   // A full class of 250 students with hostile names on the fixture's hostile texts.
@@ -172,10 +172,10 @@ TEST_F(WebSiteTest, AFullSiteOfHostileTextsParsesAndAddsNoElementAttributeOrScri
   EXPECT_TRUE(alerts.empty());
   const std::string listing = Listing(folder);
   const std::string golden = std::string(SourceDir()) + "/golden/site_listing.txt";
-  if (std::getenv("MT_UPDATE_GOLDENS")) Spit(golden, listing);
-  EXPECT_EQ(listing, Slurp(golden));
-  EXPECT_EQ(Slurp(folder + "/robots.txt"), kRobotsText);
-  EXPECT_EQ(Slurp(folder + "/style.css"), kStyleText);
+  if (std::getenv("MT_UPDATE_GOLDENS")) WriteFileBytes(golden, listing);
+  EXPECT_EQ(listing, ReadFileBytes(golden));
+  EXPECT_EQ(ReadFileBytes(folder + "/robots.txt"), kRobotsText);
+  EXPECT_EQ(ReadFileBytes(folder + "/style.css"), kStyleText);
 
   std::string out;
   EXPECT_EQ(Run(Checker() + " site " + folder, out), 0) << out;
@@ -216,7 +216,7 @@ TEST_F(WebSiteTest, ASecondStudentWithTheSamePageNameIsReportedAndSkipped) {
   EXPECT_EQ(SkippedStudentPages()[0], b);
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_NE(alerts[0].text.find("Pat Lee"), std::string::npos);
-  const std::string page = Slurp(folder + "/" + Page("Pat Lee", "12"));
+  const std::string page = ReadFileBytes(folder + "/" + Page("Pat Lee", "12"));
   EXPECT_NE(page.find("first"), std::string::npos);
   EXPECT_EQ(page.find("second"), std::string::npos);
 }
@@ -304,7 +304,7 @@ TEST_F(WebSiteTest, TheStandAlonePageDeclaresItsCharsetAndFollowsTheView) {
   for (uint16_t view : {7, 8, 9, 11, 10}) {
     const FileSpec file{folder + "/view" + std::to_string(view) + ".html"};
     ASSERT_TRUE(WriteSingleStudentPage(file, view, s));
-    const std::string page = Slurp(file.path);
+    const std::string page = ReadFileBytes(file.path);
     EXPECT_EQ(page.rfind("<html>\r<head>\r<title>\rProgress Report (October 15, 2026)\r", 0), 0u);
     EXPECT_NE(page.find("charset="), std::string::npos);
     // A phone lays it out for its own screen, as it does the site's pages.

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string Slurp(const std::string& path) {
+std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
@@ -233,7 +233,7 @@ class XmlExportTest : public ReportHostTest {
                   out),
               0)
         << out;
-    const std::string bytes = Slurp(path);
+    const std::string bytes = ReadFileBytes(path);
     for (unsigned char c : bytes) {
       ASSERT_LT(c, 0x80) << "not ASCII";
       ASSERT_NE(c, '\n') << "line feed";
@@ -320,7 +320,7 @@ TEST_F(XmlExportTest, TheSchoolSpeakFileOfAHostileClassReadsBackWhole) {
   EXPECT_TRUE(alerts.empty());
   // Named by the clock, beside the class.
   EXPECT_EQ(spec.path, folder + "/" + std::to_string(GetDateTime()) + ".xml");
-  const std::string bytes = Slurp(spec.path);
+  const std::string bytes = ReadFileBytes(spec.path);
   EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\r", 0), 0u);
 
   Str255 today{};
@@ -385,7 +385,7 @@ TEST_F(XmlExportTest, TheSchoolSpeakFileOfAHostileClassReadsBackWhole) {
   FileSpec again;
   ASSERT_TRUE(ExportClassSchoolSpeak(again));
   EXPECT_NE(again.path, spec.path);
-  EXPECT_NE(Slurp(again.path).find("<REPORTNAME> UPDATELASTREPORT </REPORTNAME>\r\r"),
+  EXPECT_NE(ReadFileBytes(again.path).find("<REPORTNAME> UPDATELASTREPORT </REPORTNAME>\r\r"),
             std::string::npos);
 }
 
@@ -400,7 +400,7 @@ TEST_F(XmlExportTest, TheSchoolCenterFileOfAHostileClassIsValidAndReadsBackWhole
                 out),
             0)
       << out;
-  const std::string bytes = Slurp(spec.path);
+  const std::string bytes = ReadFileBytes(spec.path);
   EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r<!DOCTYPE SchoolCenter "
                         "SYSTEM \"",
                         0),
@@ -475,7 +475,7 @@ TEST_F(XmlExportTest, ATinyClassWritesExactlyTheseBytes) {
   ValueToString(200, possible);
 
   ASSERT_TRUE(ExportClassBasmati(FileSpec{Path("b.xml")}));
-  EXPECT_EQ(Slurp(Path("b.xml")),
+  EXPECT_EQ(ReadFileBytes(Path("b.xml")),
             "<BasmatiL>\r<CLASS>\r<CC> C1 </CC>\r<SN> S </SN>\r<CNAME> Bio </CNAME>\r"
             "<MISC1> acc </MISC1>\r<MISC2>  </MISC2>\r<MISC3>  </MISC3>\r<PER>  </PER>\r"
             "<TID> T9 </TID>\r<TNAME> Ms Li </TNAME>\r<TERM> Q1 </TERM>\r"
@@ -491,7 +491,7 @@ TEST_F(XmlExportTest, ATinyClassWritesExactlyTheseBytes) {
   ASSERT_TRUE(ExportClassSchoolSpeak(speak));
   Str255 today{};
   SecondsToString(GetDateTime(), today);
-  EXPECT_EQ(Slurp(speak.path),
+  EXPECT_EQ(ReadFileBytes(speak.path),
             "<?xml version=\"1.0\" encoding=\"Windows-1252\"?>\r\r<SchoolSpeakGrades>\r\r"
             "<APP>\r<APPNAME> Marktally </APPNAME>\r<APPVER> 6.7 </APPVER>\r"
             "<DATEFRMT> M/D </DATEFRMT>\r</APP>\r\r<GradeReports>\r\r"
@@ -515,7 +515,7 @@ TEST_F(XmlExportTest, ATinyClassWritesExactlyTheseBytes) {
             "</GradeReports>\r</SchoolSpeakGrades>\r");
 
   ASSERT_TRUE(ExportClassSchoolCtr(FileSpec{Path("c.xml")}));
-  EXPECT_EQ(Slurp(Path("c.xml")),
+  EXPECT_EQ(ReadFileBytes(Path("c.xml")),
             "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r<!DOCTYPE SchoolCenter SYSTEM \"" +
                 std::string(kSchoolCtrDTD) +
                 "\">\r<SchoolCenter version=\"1\">\r\r<ClassInfo RefID=\"C1\">\r"
@@ -543,7 +543,7 @@ TEST_F(XmlExportTest, AClassWithoutScoresWritesEmptyListsAndNoAssignments) {
   gFileSpec.path = Path("c.mtb");
 
   ASSERT_TRUE(ExportClassBasmati(FileSpec{Path("b.xml")}));
-  const std::string basmati = Slurp(Path("b.xml"));
+  const std::string basmati = ReadFileBytes(Path("b.xml"));
   EXPECT_EQ(basmati.find("<ASSIGN>"), std::string::npos);
   EXPECT_NE(basmati.find("<STUDENT>\r<ID> A1 </ID>\r<SCORES>  </SCORES>\r"), std::string::npos);
   EXPECT_EQ(basmati.find("<ATTEND>"), std::string::npos);
@@ -553,14 +553,14 @@ TEST_F(XmlExportTest, AClassWithoutScoresWritesEmptyListsAndNoAssignments) {
 
   FileSpec speak;
   ASSERT_TRUE(ExportClassSchoolSpeak(speak));
-  const std::string s = Slurp(speak.path);
+  const std::string s = ReadFileBytes(speak.path);
   EXPECT_NE(s.find("<ASSIGNMENTS>\r</ASSIGNMENTS>\r\r"), std::string::npos);
   EXPECT_NE(s.find("<SCORES>  </SCORES>\r<PERCENTS>  </PERCENTS>\r"), std::string::npos);
   EXPECT_EQ(s.find("<XDATA>"), std::string::npos);
   EXPECT_EQ(s.find("Hidden"), std::string::npos);
 
   ASSERT_TRUE(ExportClassSchoolCtr(FileSpec{Path("c.xml")}));
-  const std::string c = Slurp(Path("c.xml"));
+  const std::string c = ReadFileBytes(Path("c.xml"));
   EXPECT_EQ(c.find("<Assignment "), std::string::npos);
   EXPECT_NE(c.find("<TotalPercent>"), std::string::npos);
   std::string out;
@@ -596,7 +596,7 @@ TEST_F(XmlExportTest, EscapingKeepsEveryCharacterAndTheBytesAsTheyWere) {
     ASSERT_TRUE(AppendXMLToBuffer(spec, ref, buffer, PStr(c.in)));
     ASSERT_TRUE(FlushBuffer(spec, ref, buffer));
     FSClose(ref);
-    EXPECT_EQ(Slurp(spec.path), c.out);
+    EXPECT_EQ(ReadFileBytes(spec.path), c.out);
   }
   // 255 ampersands grow to 1275 bytes, written whole.
   const FileSpec spec{Path("amps.txt")};
@@ -609,7 +609,7 @@ TEST_F(XmlExportTest, EscapingKeepsEveryCharacterAndTheBytesAsTheyWere) {
   FSClose(ref);
   std::string want;
   for (int i = 0; i < 255; i++) want += "&amp;";
-  EXPECT_EQ(Slurp(spec.path), want);
+  EXPECT_EQ(ReadFileBytes(spec.path), want);
 }
 
 TEST_F(XmlExportTest, DatesKeepTheirLeadingZerosAndTheLocalDay) {
@@ -640,7 +640,7 @@ TEST_F(XmlExportTest, DatesKeepTheirLeadingZerosAndTheLocalDay) {
   const bool ok = ExportClassSchoolSpeak(speak);
   gLDateFormat = order;
   ASSERT_TRUE(ok);
-  EXPECT_NE(Slurp(speak.path).find("<DATEFRMT> D/M </DATEFRMT>\r</APP>\r\r"),
+  EXPECT_NE(ReadFileBytes(speak.path).find("<DATEFRMT> D/M </DATEFRMT>\r</APP>\r\r"),
             std::string::npos);
 }
 
@@ -680,7 +680,7 @@ TEST_F(XmlExportTest, AFailedWriteStopsReportsOnceAndLeavesNoFile) {
       EXPECT_NE(alerts[0].text.find("The disk is full"), std::string::npos);
       EXPECT_FALSE(ProgressShowing());
       // The file it would replace is as it was; nothing half-written stays beside it.
-      EXPECT_EQ(Slurp(Path("old.xml")), "last week's file\r");
+      EXPECT_EQ(ReadFileBytes(Path("old.xml")), "last week's file\r");
       size_t files = 0;
       for (const auto& entry : std::filesystem::directory_iterator(Path("")))
         files += entry.path().extension() == ".xml" || entry.path().filename().string()[0] == '.';
@@ -693,7 +693,7 @@ TEST_F(XmlExportTest, AFailedWriteStopsReportsOnceAndLeavesNoFile) {
   alerts.clear();
   EXPECT_FALSE(ExportClassSchoolSpeak(speak));
   EXPECT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(Slurp(taken), "someone else's");
+  EXPECT_EQ(ReadFileBytes(taken), "someone else's");
 
   // A file that can't be made (a folder without write permission): reported with the
   // file's name, nothing written.

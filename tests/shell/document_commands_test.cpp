@@ -4,6 +4,7 @@
 
 #include "marktally/shell/window/input.h"
 #include "tests/shell/window_fixture.h"
+#include "tests/common/file_bytes.h"
 
 namespace {
 
@@ -27,10 +28,6 @@ class DocumentCommandsTest : public WindowTest {
     if (OpenFile(ref) && ReadDocument(ref)) name = gStudents[0].name.str();
     gFileSpec = saved;
     return name;
-  }
-  std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 };
 
@@ -182,7 +179,7 @@ TEST_F(DocumentCommandsTest, SaveAsRefusesANameThatBeginsWithAPeriod) {
 
 TEST_F(DocumentCommandsTest, AFailedSaveAsKeepsTheReplacedFileAndTheClassName) {
   WriteClass(Path("Old.mtb"), [] { gStudents[0].name.setC("Old, Class"); });
-  const std::string before = Bytes(Path("Old.mtb"));
+  const std::string before = ReadFileBytes(Path("Old.mtb"));
   WriteSampleClass(Path("Biology.mtb"));
   StartWithNewClass();
   OpenThroughMenu(Path("Biology.mtb"));
@@ -195,7 +192,7 @@ TEST_F(DocumentCommandsTest, AFailedSaveAsKeepsTheReplacedFileAndTheClassName) {
   ASSERT_TRUE(Choose(kFileMenu, kSaveAsItem));
   SetFileFaultsForTesting(nullptr);
   EXPECT_EQ(1u, alerts.size());
-  EXPECT_EQ(before, Bytes(Path("Old.mtb")));
+  EXPECT_EQ(before, ReadFileBytes(Path("Old.mtb")));
   EXPECT_EQ(Path("Biology.mtb"), gFileSpec.path);
   EXPECT_EQ("Biology.mtb", Title());
   EXPECT_EQ(1, gChanged);

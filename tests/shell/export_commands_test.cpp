@@ -10,6 +10,7 @@
 #include "marktally/reports/text_import.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "tests/shell/window_fixture.h"
+#include "tests/common/file_bytes.h"
 
 namespace {
 
@@ -34,15 +35,6 @@ class ExportCommandsTest : public WindowTest {
     OpenThroughMenu(Path(name));
     ASSERT_NE(nullptr, gWindow);
   }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Spit(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   std::string SaveName() {
     NavRequest request;
     return LastNavRequest(&request) ? request.options.saveFileName : std::string();
@@ -55,7 +47,7 @@ TEST_F(ExportCommandsTest, TextExportAsksForItsOptionsThenTheFileAndWritesIt) {
   ScriptNavAnswer(NavAnswer{false, {Path("out.csv")}, false});
   ASSERT_TRUE(Choose(kExportMenu, 1));
   EXPECT_EQ(SaveName(), "A class with a rather long .csv");  // 27 characters kept
-  EXPECT_EQ(Slurp(Path("out.csv")),
+  EXPECT_EQ(ReadFileBytes(Path("out.csv")),
             "S1001,\"" + gStudents[0].name.str() + "\"\r\nS1002,\"" +
                 gStudents[1].name.str() + "\"\r\nS1003,\"" + gStudents[2].name.str() +
                 "\"\r\n");
@@ -104,7 +96,7 @@ TEST_F(ExportCommandsTest, TeacherWebWarnsOnceAndWritesTheIdAfterTheName) {
   EXPECT_EQ(alerts[0].kind, kNoteAlert);
   EXPECT_EQ(alerts[0].title, "Some students will not be exported");
   EXPECT_EQ(SaveName(), "Web.txt");
-  const std::string text = Slurp(Path("web.txt"));
+  const std::string text = ReadFileBytes(Path("web.txt"));
   const std::string row = gStudents[0].name.str() + "\tS1001\t";
   EXPECT_NE(text.find("\r" + row), std::string::npos) << text;
   EXPECT_EQ(text.find(gStudents[1].name.str()), std::string::npos);
@@ -114,7 +106,7 @@ TEST_F(ExportCommandsTest, TeacherWebWarnsOnceAndWritesTheIdAfterTheName) {
 
 TEST_F(ExportCommandsTest, ImportReadsTheChosenFileAndReportsWhatItDid) {
   OpenSample("Import.mtb", 2, 1);
-  Spit(Path("more.txt"), "X1\tNew, Student\r\tNo Id\rS1001\t\r");
+  WriteFileBytes(Path("more.txt"), "X1\tNew, Student\r\tNo Id\rS1001\t\r");
   ScriptDialog(gImportDialog, {ClickStep(3), ClickStep(5), ClickStep(1)});
   ScriptNavAnswer(NavAnswer{false, {Path("more.txt")}, false});
   answers = {1};
@@ -132,7 +124,7 @@ TEST_F(ExportCommandsTest, ImportReadsTheChosenFileAndReportsWhatItDid) {
 }
 
 TEST_F(ExportCommandsTest, ARosterFileOpensAsANewUntitledClass) {
-  Spit(Path("list.MTR"), "7\tAdams\tAnn\r8\tBrown\tBob\r");
+  WriteFileBytes(Path("list.MTR"), "7\tAdams\tAnn\r8\tBrown\tBob\r");
   answers = {1};
   PostCommandLineEvents({Path("list.MTR")});
   Run();

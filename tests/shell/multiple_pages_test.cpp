@@ -17,13 +17,9 @@
 #include "marktally/shell/window/window.h"
 #include "tests/shell/printed_font.h"
 #include "tests/shell/report_window_fixture.h"
+#include "tests/common/file_bytes.h"
 
 namespace {
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class MultiplePagesTest : public ReportTest {
  protected:
@@ -70,12 +66,12 @@ TEST_F(MultiplePagesTest, TheReportsMenuMergesTheChosenClassesIntoTheReportWindo
   EXPECT_FALSE(Enabled(kFileMenu, kSaveItem));
 
   // Neither the Save command nor closing the window writes over the last class read.
-  const std::string before = Bytes(paths.back());
+  const std::string before = ReadFileBytes(paths.back());
   DoSaveCmd();
   DoSaveAsCmd();
   DoCloseCmd();
   Run();
-  EXPECT_EQ(Bytes(paths.back()), before);
+  EXPECT_EQ(ReadFileBytes(paths.back()), before);
   EXPECT_TRUE(alerts.empty());
 }
 
@@ -321,7 +317,7 @@ TEST_F(MultiplePagesTest, EveryLinkOfTheMultipleClassWebSiteResolves) {
     const MultipleStudentRecord& r = gMultipleStudents[i];
     Str255 page;
     StudentPage(r.name, r.id, page);
-    const std::string text = Bytes(site + "/" + ToStdString(page));
+    const std::string text = ReadFileBytes(site + "/" + ToStdString(page));
     ASSERT_FALSE(text.empty()) << ToStdString(r.name);
     EXPECT_NE(text.find("Hillcrest &lt;High&gt; &amp; Co"), std::string::npos);
     EXPECT_EQ(text.find("<High>"), std::string::npos) << "typed texts are escaped";

@@ -28,18 +28,12 @@
 #include "child_process.h"
 #include "service_fixture.h"
 #include "tests/shell/window_fixture.h"
+#include "tests/common/file_bytes.h"
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void Spit(const std::string& path, const std::string& bytes, mode_t mode = 0600) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  WriteFileBytes(path, bytes);
   chmod(path.c_str(), mode);
 }
 
@@ -267,7 +261,7 @@ class UploadTest : public WindowTest {
     FileSpec spec;
     EXPECT_TRUE(ExportClassLorvex(spec));
     gFileSpec = saved;
-    const std::string bytes = Slurp(spec.path);
+    const std::string bytes = ReadFileBytes(spec.path);
     Spit(suite_ + "/reference/" + LeafName(spec), bytes);
     std::filesystem::remove(spec.path);
     return bytes;
@@ -292,9 +286,9 @@ class UploadTest : public WindowTest {
     return out;
   }
 
-  static std::string Opened() { return Slurp(suite_ + "/opened.txt"); }
+  static std::string Opened() { return ReadFileBytes(suite_ + "/opened.txt"); }
   static std::vector<std::string> JavaArguments() {
-    return SplitNul(Slurp(suite_ + "/java-args"));
+    return SplitNul(ReadFileBytes(suite_ + "/java-args"));
   }
 
   static vexotest::ScriptedAnswer Answer(const std::string& body, double delay = 0) {
@@ -369,7 +363,7 @@ TEST_F(UploadTest, AClassWithoutIDsStillSendsItsEmptyFile) {
   EXPECT_FALSE(ExportClassLorvex(spec));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].title, "Error");
-  EXPECT_EQ(Slurp(Path(UploadName())), "earlier");
+  EXPECT_EQ(ReadFileBytes(Path(UploadName())), "earlier");
 }
 
 TEST_F(UploadTest, EveryFailureIsASentenceAndTheFileStaysForTheNextTry) {
@@ -916,7 +910,7 @@ TEST_F(UploadTest, TheSchoolSpeakExportWritesItsFileAndHandsItToTheTool) {
   ASSERT_TRUE(Choose(kExportMenu, kSchoolSpeakItem));
   EXPECT_TRUE(alerts.empty());
   const std::string grades = Path(UploadName() + ".xml");
-  EXPECT_NE(Slurp(grades).find("<SchoolSpeakGrades>"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(grades).find("<SchoolSpeakGrades>"), std::string::npos);
   EXPECT_EQ(JavaArguments(),
             (std::vector<std::string>{"-jar", UploadToolPath(), "-action", "GradeUpload",
                                       "-file", grades, "-app", "Marktally 6.4", "-username",
@@ -979,11 +973,11 @@ TEST_F(UploadTest, TheSchoolSpeakPasswordLivesForTheUploadOnlyAndNeverReachesThe
   ASSERT_TRUE(Choose(kFileMenu, kSaveToSpeakItem));
   EXPECT_EQ(JavaArguments().back(), password);
   // Save to SchoolSpeak saved first; a plain save after it too.
-  const std::string afterUpload = Slurp(gFileSpec.path);
+  const std::string afterUpload = ReadFileBytes(gFileSpec.path);
   gStudents[0].name.setC("Changed, Now");
   SetChanged(1);
   ASSERT_TRUE(Choose(kFileMenu, kSaveItem));
-  const std::string saved = Slurp(gFileSpec.path);
+  const std::string saved = ReadFileBytes(gFileSpec.path);
   EXPECT_NE(saved, afterUpload);
   for (const std::string& bytes : {afterUpload, saved}) {
     EXPECT_EQ(bytes.find(password), std::string::npos);
@@ -1005,7 +999,7 @@ TEST_F(UploadTest, TheSchoolSpeakPasswordLivesForTheUploadOnlyAndNeverReachesThe
   ASSERT_EQ(gFileSpec.path, path);
   SetChanged(1);
   ASSERT_TRUE(Choose(kFileMenu, kSaveItem));
-  EXPECT_EQ(Slurp(path).find("oldsecret"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(path).find("oldsecret"), std::string::npos);
   EXPECT_TRUE(alerts.empty());
 }
 

@@ -6,6 +6,7 @@
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/commands/export_commands.h"
 #include "tests/shell/window_fixture.h"
+#include "tests/common/file_bytes.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ class XmlExportCommandsTest : public WindowTest {
     WriteSampleClass(Path(name), students, assignments);
     OpenThroughMenu(Path(name));
     ASSERT_NE(nullptr, gWindow);
-  }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   std::string SaveName() {
     NavRequest request;
@@ -56,7 +51,7 @@ TEST_F(XmlExportCommandsTest, BasmatiWarnsAsksTheDialogThenTheFileAndWritesIt) {
             "be exported to Online Grades.");
   EXPECT_EQ(SaveName(), "A class with a rather long .xml");
   EXPECT_EQ(gExportData.classCode.str(), "ALG-1");
-  const std::string file = Slurp(Path("out.xml"));
+  const std::string file = ReadFileBytes(Path("out.xml"));
   EXPECT_EQ(file.rfind("<BasmatiL>\r<CLASS>\r<CC> ALG-1 </CC>\r<SN> 2 </SN>\r", 0), 0u);
   EXPECT_NE(file.find("<ID> S1001 </ID>"), std::string::npos);
   EXPECT_EQ(file.find("<ID> S1002 </ID>"), std::string::npos);  // no ID: left out
@@ -73,8 +68,8 @@ TEST_F(XmlExportCommandsTest, BasmatiWarnsAsksTheDialogThenTheFileAndWritesIt) {
   ASSERT_TRUE(Choose(kExportMenu, kSchoolFusionItem));
   ASSERT_TRUE(Choose(kExportMenu, kBasmatiItem));
   EXPECT_TRUE(alerts.empty());  // every student has an ID now
-  EXPECT_EQ(Slurp(Path("fusion.xml")), Slurp(Path("again.xml")));
-  EXPECT_NE(Slurp(Path("fusion.xml")).find("<ID> S1002 </ID>"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(Path("fusion.xml")), ReadFileBytes(Path("again.xml")));
+  EXPECT_NE(ReadFileBytes(Path("fusion.xml")).find("<ID> S1002 </ID>"), std::string::npos);
 }
 
 TEST_F(XmlExportCommandsTest, ACancelledDialogOrFileWritesNothing) {
@@ -94,7 +89,7 @@ TEST_F(XmlExportCommandsTest, ACancelledDialogOrFileWritesNothing) {
   ScriptDialog(gExportSchoolCtrDialog, {ClickStep(1)});
   ScriptNavAnswer(NavAnswer{false, {Path("Center.xml")}, false});
   ASSERT_TRUE(Choose(kExportMenu, kSchoolCtrItem));
-  EXPECT_NE(Slurp(Path("Center.xml")).find("<ClassInfo RefID=\"C-9\">\r"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(Path("Center.xml")).find("<ClassInfo RefID=\"C-9\">\r"), std::string::npos);
   EXPECT_TRUE(alerts.empty());
   EXPECT_EQ(FrontWindow(), gWindow);
 }
