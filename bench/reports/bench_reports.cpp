@@ -19,7 +19,7 @@
 #include <map>
 #include <string>
 
-#include "bench/reports/run_figures.h"
+#include "bench/run_figures.h"
 #include "full_class_window.h"
 #include "marktally/reports/pagination.h"
 #include "marktally/shell/commands/print_commands.h"

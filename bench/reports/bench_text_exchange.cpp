@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/reports/run_figures.h"
+#include "bench/run_figures.h"
 #include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
 #include "marktally/model/fileutil.h"

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/reports/run_figures.h"
+#include "bench/run_figures.h"
 #include "bench/shell/full_class_window.h"
 #include "marktally/model/fileutil.h"
 #include "marktally/reports/upload.h"

@@ -24,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../run_figures.h"
 #include "vexolib/session/NVPResponseProcessor.h"
 #include "vexolib/platform/platform.h"
 
@@ -242,11 +243,8 @@ Peak peakInChild(const char* self, std::size_t binaryBytesEach, bool fromFile) {
 
 // The reader's peak per case, each in a fresh process, against its bounds.
 bool peaksWithinBounds(const char* self) {
-  std::ifstream loadavg("/proc/loadavg");
-  std::string one, five, fifteen;
-  loadavg >> one >> five >> fifteen;
-  std::printf("reader's peak heap per case, each in a fresh process (load %s %s %s)\n",
-              one.c_str(), five.c_str(), fifteen.c_str());
+  std::printf("reader's peak heap per case, each in a fresh process (%s)\n",
+              LoadAverage().c_str());
   const double mostMB = 64.0 * 1024 * 1024 / 1e6;
   bool ok = true;
   for (const bool fromFile : {false, true}) {

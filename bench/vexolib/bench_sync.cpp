@@ -17,6 +17,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include "../run_figures.h"
 #include "peak_memory.h"
 #include "run_program.h"
 #include "service_fixture.h"
@@ -51,20 +52,6 @@ void writeBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The machine's load now, for reading the ratios beside it.
-std::string loadAverage() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
-}
-
-long minorFaults() {
-  struct rusage usage = {};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_minflt;
-}
-
 struct ScanRun {
   double seconds = 1e9;
   long faults = 0;
@@ -75,11 +62,11 @@ struct ScanRun {
 ScanRun timedScan(const std::string& root, bool crc) {
   vexo::platform::overrideBoolConfigOption("calcfilecrc", crc);
   ScanRun run;
-  const long faultsBefore = minorFaults();
+  const long faultsBefore = MinorFaults();
   const auto start = std::chrono::steady_clock::now();
   vexo::DirProxy image(root);
   run.seconds = seconds(start);
-  run.faults = minorFaults() - faultsBefore;
+  run.faults = MinorFaults() - faultsBefore;
   run.entries = image.getRelPaths().size();
   return run;
 }
@@ -134,9 +121,9 @@ void loadBench() {
     }
   }
   std::printf("load the library and return: %.4f s, %ld page faults; /bin/true: %.4f s, "
-              "%ld page faults; the library's load %.4f s, ratio %.2fx (load %s)\n",
+              "%ld page faults; the library's load %.4f s, ratio %.2fx (%s)\n",
               load.seconds, load.minorFaults, none.seconds, none.minorFaults,
-              load.seconds - none.seconds, load.seconds / none.seconds, loadAverage().c_str());
+              load.seconds - none.seconds, load.seconds / none.seconds, LoadAverage().c_str());
 }
 
 void scanBench(const std::string& root) {
@@ -205,7 +192,7 @@ void scanBench(const std::string& root) {
       }
     }
   }
-  std::printf("load %s\n", loadAverage().c_str());
+  std::printf("%s\n", LoadAverage().c_str());
   std::printf("first scan of %zu entries, CRC off: %.3f s, %ld page faults; find -type f: "
               "%.3f s (%.3f s of it starting sh and find); ratio %.2fx (goal at most 1.5x)\n",
               first[0].entries, first[0].seconds, first[0].faults, findTime, findStartTime,

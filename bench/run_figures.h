@@ -1,4 +1,4 @@
-// What a report benchmark prints beside its times: the machine's load as `uptime` gives
+// What a benchmark prints beside its times: the machine's load as `uptime` gives
 // it, since times of one run compare with each other but the load says how far they can
 // be trusted, and the process's own counts, which do not depend on the load.
 #pragma once
