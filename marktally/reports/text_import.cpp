@@ -691,12 +691,18 @@ void ImportClass(const FileSpec& spec) {
 
 namespace {
 
+// "row 3", or "rows 3, 5 and 2 more": the word agrees with the rows named.
 std::string RowList(const std::vector<int>& rows) {
-  std::string text;
+  std::string text = rows.size() == 1 ? "row " : "rows ";
   const size_t shown = rows.size() < 10 ? rows.size() : 10;
   for (size_t i = 0; i < shown; i++) text += (i ? ", " : "") + std::to_string(rows[i]);
   if (rows.size() > shown) text += " and " + std::to_string(rows.size() - shown) + " more";
   return text;
+}
+
+// The closing words of an alert that names rows.
+const char* CheckThem(const std::vector<int>& rows) {
+  return rows.size() == 1 ? "). Check that row." : "). Check those rows.";
 }
 
 // A number and the words for it: "1 score", "2 scores".
@@ -740,24 +746,25 @@ void ShowImportErrors() {
   if (!report.unconvertedRows.empty())
     Caution("Characters replaced",
             "Some characters of the file cannot be kept in a class and were imported as \"?\" "
-            "(rows " + RowList(report.unconvertedRows) + "). Check those rows.");
+            "(" + RowList(report.unconvertedRows) + CheckThem(report.unconvertedRows));
   if (!report.unclosedQuoteRows.empty())
     Caution("Quotes not closed",
             "An item that starts with a double quote has no closing quote, so it was read to "
-            "the end of its row (rows " + RowList(report.unclosedQuoteRows) +
-                "). Check those rows.");
+            "the end of its row (" + RowList(report.unclosedQuoteRows) +
+                CheckThem(report.unclosedQuoteRows));
   if (!report.namelessRows.empty())
     Caution("Students without names",
             "Rows that give no student name were not imported, since every student needs a "
-            "name (rows " + RowList(report.namelessRows) + ").");
+            "name (" + RowList(report.namelessRows) + ").");
   if (!report.cutRows.empty())
     Caution("Items shortened",
             "Some items are longer than a class keeps, so only their beginning was imported "
-            "(rows " + RowList(report.cutRows) + "). Check those rows.");
+            "(" + RowList(report.cutRows) + CheckThem(report.cutRows));
   if (!report.notFirstNameRows.empty())
     Caution("Items not imported",
             "An item after a name is a percent or holds a digit, so it was not taken for a "
-            "first name and was not imported (rows " + RowList(report.notFirstNameRows) + "). Check those rows.");
+            "first name and was not imported (" + RowList(report.notFirstNameRows) +
+                CheckThem(report.notFirstNameRows));
   const std::string counts =
       Count(report.students, "new student", "new students") + ", " +
       Count(report.matched, "student updated", "students updated") + ", " +

@@ -185,7 +185,7 @@ TEST_F(TextImportTest, SpreadsheetCsvInUtf8WithCrlfImports) {
   ShowImportErrors();
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[0].title, "Characters replaced");
-  EXPECT_NE(alerts[0].text.find("(rows 3)"), std::string::npos);
+  EXPECT_NE(alerts[0].text.find("(row 3)"), std::string::npos);
 
   // A byte-order mark alone says UTF-8, and is not part of the first name.
   NewClassAt(MacDate(2026, 10, 15));
@@ -321,18 +321,22 @@ TEST_F(TextImportTest, AnItemLongerThanTheClassKeepsIsNamedNeverCutInSilence) {
     const char* what;
     std::string header;  // before the student rows
     std::string rows;
-    const char* rowList;  // the rows the alert names, or nullptr for no alert
+    const char* named;  // how the alert names the rows, or nullptr for no alert
   };
   const Case cases[] = {
       {"every item fits", "", "1\tAdams, Ann\tfine\r", nullptr},
       {"blanks around a full name are not text", "",
        "1\t   " + std::string(31, 'a') + "   \tfine\r", nullptr},
-      {"an ID past 15 bytes", "", "1234567890123456\tAdams, Ann\t\r", "1"},
-      {"a name past 31 bytes", "", "1\tAdams, Ann\t\r2\t" + longName + "\t\r", "2"},
+      {"an ID past 15 bytes", "", "1234567890123456\tAdams, Ann\t\r",
+       "row 1). Check that row."},
+      {"a name past 31 bytes", "", "1\tAdams, Ann\t\r2\t" + longName + "\t\r",
+       "row 2). Check that row."},
+      {"names in two rows", "", "1\t" + longName + "\t\r2\tB" + longName + "\t\r",
+       "rows 1, 2). Check those rows."},
       {"a comment past what a comment keeps", "", "1\tAdams, Ann\t" + longComment + "\r",
-       "1"},
+       "row 1). Check that row."},
       {"an assignment name past 47 bytes", "\t\t\t" + std::string(50, 'q') + "\r",
-       "1\tAdams, Ann\t\t\r", "1"},
+       "1\tAdams, Ann\t\t\r", "row 1). Check that row."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -345,15 +349,15 @@ TEST_F(TextImportTest, AnItemLongerThanTheClassKeepsIsNamedNeverCutInSilence) {
     ShowImportErrors();
     const std::vector<std::string> titles = AlertTitles();
     const auto shortened = std::find(titles.begin(), titles.end(), "Items shortened");
-    if (!c.rowList) {
+    if (!c.named) {
       EXPECT_EQ(shortened, titles.end());
       continue;
     }
     ASSERT_NE(shortened, titles.end());
     EXPECT_EQ(alerts[shortened - titles.begin()].text,
               std::string("Some items are longer than a class keeps, so only their beginning "
-                          "was imported (rows ") +
-                  c.rowList + "). Check those rows.");
+                          "was imported (") +
+                  c.named);
   }
 }
 
@@ -550,9 +554,9 @@ TEST_F(TextEncodingTest, EmptyRowsAreSkippedAndUnreadableRowsNamed) {
   ShowImportErrors();
   ASSERT_EQ(alerts.size(), 3u);
   EXPECT_EQ(alerts[0].title, "Quotes not closed");
-  EXPECT_NE(alerts[0].text.find("(rows 5)"), std::string::npos);
+  EXPECT_NE(alerts[0].text.find("(row 5)"), std::string::npos);
   EXPECT_EQ(alerts[1].title, "Students without names");
-  EXPECT_NE(alerts[1].text.find("(rows 4)"), std::string::npos);
+  EXPECT_NE(alerts[1].text.find("(row 4)"), std::string::npos);
   EXPECT_EQ(alerts[2].title, "Import finished");
 }
 
