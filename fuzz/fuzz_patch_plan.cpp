@@ -1,12 +1,10 @@
-// The patch plan reader on any text: it fails only with its own statuses or the time
-// conversion error, and every plan it accepts names only paths inside their folders, with
+// The patch plan reader on any text: it fails only with its own statuses (a time it cannot
+// read among them), and every plan it accepts names only paths inside their folders, with
 // the pieces its line kind has.
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <boost/lexical_cast.hpp>
 
 #include "fuzz_check.h"
 #include "vexolib/platform/VexoException.h"
@@ -43,8 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entries = vexo::readPatchPlan(text);
   } catch (const vexo::VexoException& e) {
     FUZZ_CHECK(e.statusCode == 126 || e.statusCode == 103);
-    return 0;
-  } catch (const boost::bad_lexical_cast&) {
     return 0;
   }
   using Kind = vexo::PatchPlanEntry::Kind;

@@ -334,6 +334,10 @@ TEST_F(CompressionTest, CompressionFailuresLeaveNoTemporaryFile) {
   const Case cases[] = {
       {"missing input", -1, -1, dir + "/missing", 0, 105,
        "Unable to open input file '" + dir + "/missing'."},
+      {"a device", -1, -1, "/dev/zero", 0, 105,
+       "Unable to open input file '/dev/zero'. It is not a regular file."},
+      {"a folder", -1, -1, dir, 4096, 105,
+       "Unable to open input file '" + dir + "'. It is a folder."},
       {"read error", 100000, -1, input, 300000, 106,
        "Failure in reading input file '" + input + "'."},
       {"grew since its size was taken", -1, -1, input, 299999, 106,

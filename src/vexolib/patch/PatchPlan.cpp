@@ -1,6 +1,6 @@
 #include "vexolib/patch/PatchPlan.h"
 
-#include <boost/lexical_cast.hpp>
+#include <boost/lexical_cast/try_lexical_convert.hpp>
 
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/safe_paths.h"
@@ -35,11 +35,16 @@ unsigned int crcPiece(const std::string& piece, const std::string& failure) {
 
 // The check that setting the time makes, done before anything is set: with five numbers or
 // more, the first five must be whole numbers.
-void checkTime(const std::string& time) {
+void checkTime(const std::string& time, const std::string& line) {
   const std::vector<std::string> pieces = strutil::split(time, '-');
-  if (pieces.size() >= 5) {
-    for (std::size_t i = 0; i < 5; ++i) {
-      boost::lexical_cast<int>(pieces[i]);
+  if (pieces.size() < 5) {
+    return;
+  }
+  for (std::size_t i = 0; i < 5; ++i) {
+    int number = 0;
+    if (!boost::conversion::try_lexical_convert(pieces[i], number)) {
+      throw VexoException(status::generalFailure,
+                          "Invalid time string '" + time + "' in patch plan line: " + line);
     }
   }
 }
@@ -109,7 +114,7 @@ PatchPlanEntry readLine(const std::string& line) {
   if (!safe) {
     throw VexoException(status::badPatch, "Unsafe path in patch plan line: " + line);
   }
-  checkTime(entry.time);
+  checkTime(entry.time, line);
   return entry;
 }
 

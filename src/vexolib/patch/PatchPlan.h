@@ -41,9 +41,9 @@ struct PatchPlanEntry {
 //   VexoException 126 "First line of patch plan lacks valid version string.", "Invalid
 //   patch plan line: ", "Patch plan 'dir' line missing pieces: ", "Patch plan '<kind>' line
 //   has the wrong number of pieces: ", "Unsafe path in patch plan line: " (+ the line);
-//   VexoException 103 "Invalid patch plan entry: " (+ the line) and the "Invalid ... CRC
-//   string" texts; boost::bad_lexical_cast for a time piece whose five numbers are not all
-//   whole numbers.
+//   VexoException 103 "Invalid patch plan entry: " (+ the line), the "Invalid ... CRC
+//   string" texts, and "Invalid time string '<time>' in patch plan line: " (+ the line) for a
+//   time piece whose first five numbers are not all whole numbers.
 std::vector<PatchPlanEntry> readPatchPlan(const std::string& text);
 
 // The standard CRC-32 as decimal text: digits only, at most 4294967295.

@@ -16,6 +16,7 @@
 #include "vexolib/platform/block_deflate.h"
 #include "vexolib/platform/fileio.h"
 #include "vexolib/platform/platform.h"
+#include "vexolib/platform/safe_paths.h"
 #include "vexolib/platform/status.h"
 
 namespace vexo {
@@ -118,15 +119,6 @@ std::pair<std::string, std::uint64_t> keepCompressed(fileio::TemporaryFile& outp
   return {output.path(), size};
 }
 
-// The size of an open regular file; 0 for anything else, which is read to its end all the same.
-std::uint64_t sizeOf(int handle) {
-  struct stat info = {};
-  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
-    return 0;
-  }
-  return static_cast<std::uint64_t>(info.st_size);
-}
-
 void initDecompressor(z_stream& stream) {
   stream = z_stream();
   stream.zalloc = Z_NULL;
@@ -196,15 +188,27 @@ void finishDecompressor(z_stream& stream, std::uint64_t maxSize, int handle,
 
 }  // namespace
 
+VexoException inputOpenFailure(const std::string& filePath, int error) {
+  std::string message = "Unable to open input file '" + filePath + "'.";
+  if (error == EISDIR) {
+    message += " It is a folder.";
+  } else if (error == EINVAL) {
+    message += " It is not a regular file.";
+  }
+  return VexoException(status::fileOpenFailed, message);
+}
+
 std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& filePath,
                                                           std::uint64_t fileSize) {
-  const int input = platform::openBinaryReadOnlyFile(filePath);
-  if (input < 0) {
-    throw VexoException(status::fileOpenFailed, "Unable to open input file '" + filePath + "'.");
+  struct stat info = {};
+  const fileio::FileHandle inputHandle = fileio::openRegularFile(filePath, info);
+  if (!inputHandle.valid()) {
+    throw inputOpenFailure(filePath, errno);
   }
-  fileio::FileHandle inputCloser(input);
+  const int input = inputHandle.get();
   const unsigned workers = deflateWorkerCount();
-  if (platform::isCompressionEnabled() && workers > 1 && sizeOf(input) >= blockDeflateFrom) {
+  if (platform::isCompressionEnabled() && workers > 1 &&
+      static_cast<std::uint64_t>(info.st_size) >= blockDeflateFrom) {
     fileio::TemporaryFile output;
     deflateInBlocks(input, filePath, fileSize, output.handle(), workers);
     return keepCompressed(output);

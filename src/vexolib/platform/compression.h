@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "vexolib/platform/VexoException.h"
+
 namespace vexo {
 namespace util {
 
@@ -16,9 +18,16 @@ namespace util {
 // fileSize is the size the caller took of the file: a file that reads as more or fewer bytes
 // (it changed meanwhile) is VexoException 106. A large file at level 9 is deflated on every
 // core the process may use (block_deflate.h); smaller ones come out byte for byte as zlib
-// makes them. On failure no partial output is left behind.
+// makes them. On failure no partial output is left behind. Only a regular file is opened, and
+// without waiting: a FIFO's open would wait for a writer, a device be read for ever; they,
+// a socket and a folder are the 105 of inputOpenFailure.
 std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& filePath,
                                                           std::uint64_t fileSize);
+
+// VexoException 105 "Unable to open input file '<path>'." for a file to be sent that could
+// not be opened, the cause added after it when the open was refused by its kind (errno as
+// fileio::openRegularFile leaves it): " It is a folder." or " It is not a regular file."
+VexoException inputOpenFailure(const std::string& filePath, int error);
 
 // length bytes at offset of an open file.
 struct CompressedRange {

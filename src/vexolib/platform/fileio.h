@@ -96,5 +96,13 @@ class AtomicFileWriter {
   bool replaced_ = false;
 };
 
+namespace priv {
+
+// Called between the check of where a path leads and its open, where another process could
+// change what the path names; the test build can make it do so just there.
+void pathChecked(const std::string& path);
+
+}  // namespace priv
+
 }  // namespace fileio
 }  // namespace vexo

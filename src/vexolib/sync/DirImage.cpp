@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -108,6 +109,16 @@ struct FolderTask {
   Listing* listing = nullptr;  // filled by the thread that lists the folder
 };
 
+enum class LinkCheck { inside, outside, changed };
+
+// Where a link's target was found by its check: a name in an open folder.
+struct LinkTarget {
+  fileio::FileHandle holder;  // the target's folder, unless that is the root
+  int rootHandle = -1;
+  std::string name;
+  int folder() const { return holder.valid() ? holder.get() : rootHandle; }
+};
+
 // The time text of each second met, made once on the thread that builds the image: the C
 // library's local-time conversion serialises every caller on one lock, and the scanning
 // threads, converting one file after the other, spent much of their time waiting on it.
@@ -145,7 +156,19 @@ class TimeTexts {
 // part of the image as they are, and only their order is merged on the caller's thread.
 class TreeScan {
  public:
-  TreeScan(const fs::path& root, bool withCrc) : root_(root), withCrc_(withCrc) {}
+  // topHandle: the root folder as opened for the scan; links are followed inside it only.
+  TreeScan(const fs::path& root, int topHandle, bool withCrc)
+      : root_(root), withCrc_(withCrc) {
+    rootHandle_ = fileio::FileHandle(::fcntl(topHandle, F_DUPFD_CLOEXEC, 0));
+    if (!rootHandle_.valid()) {
+      raiseScanError(root_, std::string());
+    }
+    boost::system::error_code error;
+    realRoot_ = fs::canonical(root_, error);
+    if (error) {
+      realRoot_.clear();  // no link can be shown to stay inside
+    }
+  }
 
   // The records of the whole tree below the open root folder, one part per thread, and
   // where each stands in byte order of relPath; the traces, on the caller's thread.
@@ -365,23 +388,32 @@ class TreeScan {
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG
                                             : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
       }
-      const bool link = type == DT_LNK;
-      if (link) {
-        // Orders for what lies outside would all be refused, so it is not shown to the server.
-        fs::path resolved;
-        if (!fileio::resolveInRoot(root_, rel, resolved)) {
+      // Where the entry is opened: in its folder by its name, or for a link where its check
+      // found the target.
+      int at = folder;
+      const char* atName = name;
+      LinkTarget target;
+      if (type == DT_LNK) {
+        const LinkCheck check = checkLink(rel, target);
+        if (check == LinkCheck::outside) {
+          // Orders for what lies outside would all be refused, so it is not shown to the
+          // server.
           found.traces.push_back("Leaving out a link that leads outside the folder: " + rel);
           continue;
         }
-        if (::fstatat(folder, name, &st, 0) != 0) {
-          continue;  // dangling
+        if (check == LinkCheck::changed ||
+            ::fstatat(target.folder(), target.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            S_ISLNK(st.st_mode)) {
+          continue;  // dangling, or changed since it was checked
         }
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+        at = target.folder();
+        atName = target.name.c_str();
       }
       if (type == DT_REG) {
-        recordFile(folder, name, rel, link, found);
+        recordFile(at, atName, rel, found);
       } else if (type == DT_DIR) {
-        enterFolder(folder, name, rel, link, task, found);
+        enterFolder(at, atName, rel, task, found);
       } else {
         // Opening a pipe would wait for a writer, a device could be read for ever.
         found.traces.push_back("Leaving out what is neither file nor folder: " + rel);
@@ -390,10 +422,10 @@ class TreeScan {
     closeListing(*task.listing, found, mark, task.relPath.empty() ? 0 : task.relPath.size() + 1);
   }
 
-  void enterFolder(int folder, const char* name, const std::string& rel, bool link,
+  void enterFolder(int folder, const char* name, const std::string& rel,
                    const FolderTask& parent, Found& found) {
     FolderTask sub;
-    sub.handle = fileio::FileHandle(openFolderAt(folder, name, link));
+    sub.handle = fileio::FileHandle(openFolderAt(folder, name, false));
     if (!sub.handle.valid()) {
       if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
         return;  // gone, or replaced by something else since it was listed
@@ -426,19 +458,58 @@ class TreeScan {
     enter(std::move(sub), found);
   }
 
+  // Whether the link at rel leads inside the root, by the rule every link follows, and if so
+  // its target opened where the check found it: the real path's elements below the root,
+  // each opened without following a link. A link swapped between the check and the open
+  // then cannot lead the open outside; what was checked is opened, or nothing ("changed").
+  LinkCheck checkLink(const std::string& rel, LinkTarget& target) const {
+    fs::path resolved;
+    if (realRoot_.empty() || !fileio::resolveInRoot(root_, rel, resolved)) {
+      return LinkCheck::outside;
+    }
+    boost::system::error_code error;
+    const fs::path real = fs::canonical(resolved, error);
+    if (error) {
+      return LinkCheck::changed;
+    }
+    if (!fileio::isWithin(real, realRoot_)) {
+      return LinkCheck::outside;
+    }
+    fileio::priv::pathChecked(resolved.string());
+    target.rootHandle = rootHandle_.get();
+    target.name = ".";  // the root itself, when the link leads there
+    auto element = real.begin();
+    std::advance(element, std::distance(realRoot_.begin(), realRoot_.end()));
+    for (bool first = true; element != real.end(); ++element, first = false) {
+      if (!first) {
+        const int step = ::openat(target.folder(), target.name.c_str(),
+                                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (step < 0) {
+          if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) {
+            return LinkCheck::changed;
+          }
+          raiseScanError(root_, rel);
+        }
+        target.holder = fileio::FileHandle(step);
+      }
+      target.name = element->string();
+    }
+    return LinkCheck::inside;
+  }
+
   // A regular file below the open folder; nothing when it has gone or is no longer one.
-  void recordFile(int folder, const char* name, std::string& rel, bool link, Found& found) {
+  void recordFile(int folder, const char* name, std::string& rel, Found& found) {
     struct stat st = {};
     fileio::FileHandle file;
     if (withCrc_) {
-      file = fileio::openRegularFileAt(folder, name, st, link);
+      file = fileio::openRegularFileAt(folder, name, st, false);
       if (!file.valid()) {
         if (errno == ENOENT || errno == EINVAL || errno == EISDIR || errno == ELOOP) {
           return;  // gone, or no longer a regular file
         }
         raiseScanError(root_, rel);
       }
-    } else if (::fstatat(folder, name, &st, link ? 0 : AT_SYMLINK_NOFOLLOW) != 0 ||
+    } else if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
                !S_ISREG(st.st_mode)) {
       return;
     }
@@ -466,6 +537,8 @@ class TreeScan {
 
   const fs::path& root_;
   const bool withCrc_;
+  fileio::FileHandle rootHandle_;
+  fs::path realRoot_;  // empty when unknown
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<FolderTask> queue_;
@@ -494,7 +567,8 @@ DirProxy::DirProxy(const fs::path& root) : root(root) {
   top.ancestors.push_back(
       FolderId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
   // Looked up once for the whole scan: every file of one image is treated alike.
-  TreeScan(root, platform::getBoolConfigOption("calcfilecrc", true))
+  const int topHandle = top.handle.get();
+  TreeScan(root, topHandle, platform::getBoolConfigOption("calcfilecrc", true))
       .run(std::move(top), parts, order);
 }
 

@@ -31,7 +31,8 @@ class DirProxy {
   // a file of 2 GiB or more, which the wire's signed 32-bit size cannot carry, raises
   // VexoException 103. Pipes, sockets and devices are left out unopened, and so is a
   // symbolic link that leads out of the root: the server could give no order for it that
-  // would not be refused.
+  // would not be refused. A link's target is opened where its check found it, never by
+  // following the link again.
   explicit DirProxy(const boost::filesystem::path& root);
 
   // std::logic_error for a path the image does not hold.

@@ -7,11 +7,13 @@
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <boost/lexical_cast.hpp>
 #include <boost/optional.hpp>
 
 #include "vexolib/platform/VexoException.h"
+#include "vexolib/platform/compression.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/platform_net.h"
 #include "vexolib/platform/safe_paths.h"
@@ -109,12 +111,15 @@ std::string dumpNamePart(const std::string& format) {
 }
 
 void dumpRawFile(const std::string& path, const std::string& name) {
-  // fileSize raises for a file that is not there, which the caller traces.
-  std::uint64_t left = platform::fileSize(path);
-  Handle source(platform::openBinaryReadOnlyFile(path));
-  if (source.get() < 0) {
-    return;
+  // A file that is not there raises fileSize's error, and one that is no regular file (it
+  // may have been swapped since it was compressed) the compression's own 105: the caller
+  // traces both, and nothing waits on a FIFO or reads a device for ever.
+  struct stat info = {};
+  const fileio::FileHandle source = fileio::openExistingRegularFile(path, info);
+  if (!source.valid()) {
+    throw util::inputOpenFailure(path, errno);
   }
+  std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
   Handle target(openDumpFile(name));
   if (target.get() < 0) {
     return;

@@ -268,8 +268,9 @@ TEST_F(PatchDirTest, FailuresAndWhatTheyLeave) {
   } rows[] = {
       {"bad line at the end", first + "dir|a|" + t + "\nDIR|b|" + t + "\n", 103,
        "Invalid patch plan entry: DIR|b|" + t, true},
-      {"bad time at the end", first + "dir|a|2021-0x-04-0506-07\n", -1,
-       "bad lexical cast: source type value could not be interpreted as target", true},
+      {"bad time at the end", first + "dir|a|2021-0x-04-0506-07\n", 103,
+       "Invalid time string '2021-0x-04-0506-07' in patch plan line: dir|a|2021-0x-04-0506-07",
+       true},
       {"data file changed", first + "createfile|n|" + t + "|1|data/notes.txt\n", 103,
        "Source file CRC doesn't match value expected by patch for source: " + patch_ +
            "/data/notes.txt", true},

@@ -187,11 +187,34 @@ TEST(PatchPlanTest, TimesAreCheckedBeforeAnythingIsDone) {
   // A date alone leaves the time alone later, and more than five numbers ignore the rest.
   EXPECT_EQ(readPatchPlan("version=1.0\ndir|a|2021-03-04\n").at(0).time, "2021-03-04");
   EXPECT_EQ(readPatchPlan("version=1.0\ndir|a|2021-03-04-0506-07-x\n").size(), 1u);
-  const Failure failure = failureOf("version=1.0\ndir|a|" + std::string(time1) +
-                                    "\ncopyfile|t|2021-03-x4-0506-07|s|1\n");
-  EXPECT_EQ(failure.code, -1);
-  EXPECT_EQ(failure.message,
-            "bad lexical cast: source type value could not be interpreted as target");
+  // One that setting it would not read ends the plan with 103, naming the time piece and
+  // its line, whichever of the five numbers is wrong and wherever the kind keeps its time.
+  const struct {
+    const char* what;
+    const char* before;  // the pieces before the time
+    const char* time;
+    const char* after;
+  } rows[] = {
+      {"letter in the year", "dir|a|", "2O21-03-04-0506-07", ""},
+      {"letter in the month", "copyfile|t|", "2021-0x-04-0506-07", "|s|1"},
+      {"letter in the day", "createfile|t|", "2021-03-x4-0506-07", "|1|data"},
+      {"letter in the hour and minute", "dir|a|", "2021-03-04-05h6-07", ""},
+      {"letter in the second", "dir|a|", "2021-03-04-0506-7s", ""},
+      {"blank before a number", "dir|a|", "2021-03-04-0506- 7", ""},
+      {"beyond an int", "dir|a|", "2021-03-04-0506-99999999999", ""},
+      {"a sign alone", "dir|a|", "2021-+-04-0506-07", ""},
+      {"patchfile keeps its time fourth", "patchfile|t|1|", "2021-03-04-05.6-07", "|s|2|p|3"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string line = std::string(row.before) + row.time + row.after;
+    // The line before is good: the failure is this line's.
+    const Failure failure =
+        failureOf("version=1.0\ndir|a|" + std::string(time1) + "\n" + line + "\n");
+    EXPECT_EQ(failure.code, 103);
+    EXPECT_EQ(failure.message,
+              "Invalid time string '" + std::string(row.time) + "' in patch plan line: " + line);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/safe_paths.h"
+#include "vexolib/seams/fileio_detail.h"
 #include "vexolib/sync/DirImage.h"
 
 namespace vexotest {
@@ -165,6 +167,90 @@ TEST_F(DirImageTest, LinksThatLeadOutOfTheFolderAreLeftOut) {
     vexo::platform::overrideBoolConfigOption("calcfilecrc", crc);
     EXPECT_EQ(DirProxy(root).getRelPaths(), (std::vector<std::string>{"in", "in/kept.txt"}))
         << "CRC " << crc;
+  }
+}
+
+// Another process may change a link, or the place it leads to, between the link's check and
+// the open of its target: the scan then reports what was checked, or nothing, and never
+// what lies outside. The change is made at that very moment through the test seam.
+TEST_F(DirImageTest, ALinkChangedAfterItsCheckShowsNothingFromOutside) {
+  // Both outside files differ in size from the one inside; one also by its name.
+  const std::string outside = makeFolder("image-swapped-to");
+  writeFile(outside + "/secret.txt", "secret");
+  writeFile(outside + "/target.txt", "secret");
+  struct HookOff {
+    ~HookOff() { vexo::fileio::detail::onPathChecked(nullptr); }
+  } hookOff;
+  enum class Outcome { checkedFile, checkedFolder, absent };
+  const struct {
+    const char* what;
+    const char* link;
+    const char* leadsTo;  // from the root
+    const char* changed;  // from the root: the link itself or its target
+    std::string nowLeadsTo;
+    Outcome outcome;
+  } rows[] = {
+      {"file link turned to an outside file", "file-link", "store/target.txt", "file-link",
+       outside + "/secret.txt", Outcome::checkedFile},
+      {"file link turned to an outside folder", "file-link", "store/target.txt", "file-link",
+       outside, Outcome::checkedFile},
+      {"folder link turned to an outside folder", "dir-link", "store", "dir-link", outside,
+       Outcome::checkedFolder},
+      {"folder link turned to an outside file", "dir-link", "store", "dir-link",
+       outside + "/secret.txt", Outcome::checkedFolder},
+      {"checked target turned to a link outside", "file-link", "store/target.txt",
+       "store/target.txt", outside + "/secret.txt", Outcome::absent},
+      {"folder on the way turned to a link outside", "file-link", "store/target.txt", "store",
+       outside, Outcome::absent},
+  };
+  for (const auto& row : rows) {
+    for (const bool crc : {true, false}) {
+      SCOPED_TRACE(std::string(row.what) + (crc ? ", with CRCs" : ", without CRCs"));
+      vexo::platform::overrideBoolConfigOption("calcfilecrc", crc);
+      const std::string tree = makeFolder("image-swapped");
+      fs::create_directories(tree + "/store");
+      writeFile(tree + "/store/target.txt", "target bytes");
+      ASSERT_EQ(::symlink((tree + "/" + row.leadsTo).c_str(), (tree + "/" + row.link).c_str()),
+                0);
+      const std::string checked = tree + "/" + row.link;
+      const std::string changed = tree + "/" + row.changed;
+      std::atomic<int> swaps{0};
+      vexo::fileio::detail::onPathChecked([&](const std::string& path) {
+        if (path == checked && swaps++ == 0) {
+          fs::remove_all(changed);
+          fs::create_symlink(row.nowLeadsTo, changed);
+        }
+      });
+      DirProxy image(tree);
+      vexo::fileio::detail::onPathChecked(nullptr);
+      EXPECT_EQ(swaps, 1) << "the link was checked once";
+
+      const std::vector<std::string> paths = image.getRelPaths();
+      for (const std::string& rel : paths) {
+        EXPECT_EQ(rel.find("secret"), std::string::npos) << rel;
+        const PathInfo& info = image.accessPathInfo(rel);
+        if (!info.isDirectory) {
+          EXPECT_EQ(*info.fileSize, 12u) << rel;
+          EXPECT_EQ(info.crc.value_or(0), crc ? crcOf("target bytes") : 0u) << rel;
+        }
+      }
+      const bool listed = std::find(paths.begin(), paths.end(), row.link) != paths.end();
+      switch (row.outcome) {
+        case Outcome::checkedFile:
+          ASSERT_TRUE(listed);
+          EXPECT_FALSE(image.accessPathInfo(row.link).isDirectory);
+          break;
+        case Outcome::checkedFolder:
+          ASSERT_TRUE(listed);
+          EXPECT_TRUE(image.accessPathInfo(row.link).isDirectory);
+          EXPECT_NE(std::find(paths.begin(), paths.end(), std::string(row.link) + "/target.txt"),
+                    paths.end());
+          break;
+        case Outcome::absent:
+          EXPECT_FALSE(listed);
+          break;
+      }
+    }
   }
 }
 

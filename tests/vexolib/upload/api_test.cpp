@@ -232,6 +232,41 @@ TEST_F(SendFilesTest, AFileThatChangesSizeWhileItIsReadIsNotSent) {
   }
 }
 
+// A queued path is looked at only when it is sent. Anything but a regular file ends the send
+// at once with 105 and its cause: a FIFO's open would wait for a writer, a device be read for
+// ever. Nothing reaches the service and the path stays as it was, though inputs were to be
+// deleted.
+TEST_F(SendFilesTest, AQueuedFileThatIsNoRegularFileIs105WithItsCauseAndSendsNothing) {
+  const std::string pipe = files_ + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string pipeLink = files_ + "/pipe-link";
+  ASSERT_EQ(::symlink(pipe.c_str(), pipeLink.c_str()), 0);
+  const std::string socketPath = files_ + "/socket";
+  const BoundSocket socket(socketPath);
+  ASSERT_TRUE(socket.bound());
+  const std::string folder = makeFolder("queued-folder");
+  const std::string notRegular = " It is not a regular file.";
+  const struct {
+    std::string path;
+    std::string cause;
+  } rows[] = {{pipe, notRegular},       {pipeLink, notRegular}, {socketPath, notRegular},
+              {"/dev/zero", notRegular}, {folder, " It is a folder."}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.path);
+    service().clear();
+    vexo25_addFileUsingPath("es_rpt_01", row.path.c_str());
+    FifoProbe probe(pipe);
+    EXPECT_EQ(send(), 105);
+    EXPECT_FALSE(probe.stop()) << "the FIFO was opened";
+    EXPECT_EQ(std::string(message_),
+              "Unable to open input file '" + row.path + "'." + row.cause);
+    EXPECT_TRUE(service().requests().empty()) << "nothing is sent";
+    EXPECT_TRUE(exists(row.path));
+    EXPECT_TRUE(openedPages().empty());
+    EXPECT_TRUE(temporaryFiles().empty());
+  }
+}
+
 TEST_F(SendFilesTest, ASendWithNothingQueuedIs103AndSendsNothing) {
   EXPECT_EQ(send(), 103);
   EXPECT_STREQ(message_, "No files were specified.");

@@ -1,6 +1,7 @@
 // The command objects: their argument language and configuration, the file records with
 // their compressed copies, the preparation steps, and the upload command run against the
 // fake service.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -352,6 +353,46 @@ TEST_F(FileInfoTest, DumpNamesStayInTheFolderAndDumpsReplaceWhatWasThere) {
   EXPECT_EQ(readFile(outside + "/kept"), "not ours");
   EXPECT_EQ(listFolder(outside), Args{"kept"});
   EXPECT_EQ(modeOf(out + "/file-1-of-2-compressed"), 0600u);
+}
+
+// A queued path may have become something else since its copy was made. The raw dump opens
+// only a regular file, without waiting; anything else is traced with the compression's 105
+// and its cause, and no dump of it is written.
+TEST_F(FileInfoTest, ARawDumpOfWhatIsNoRegularFileIsTracedAndNotWritten) {
+  const std::string folder = makeFolder("dump-kinds");
+  const std::string pipe = folder + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string socketPath = folder + "/socket";
+  const BoundSocket socket(socketPath);
+  ASSERT_TRUE(socket.bound());
+  const std::string sub = makeFolder("dump-kinds-folder");
+  const Args files = {pipe, socketPath, "/dev/zero", sub};
+  const std::string notRegular = " It is not a regular file.";
+  const std::string causes[] = {notRegular, notRegular, notRegular, " It is a folder."};
+  vexo::platform::enableLogTable();
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  const std::string out = makeFolder("dump-kinds-out");
+  ASSERT_EQ(::chdir(out.c_str()), 0);
+  FifoProbe probe(pipe);
+  vexo::filesending::dumpInputFiles(files, {"F", "F", "F", "F"}, {});
+  const bool fifoOpened = probe.stop();
+  ASSERT_EQ(::chdir(old), 0);
+  EXPECT_FALSE(fifoOpened);
+  EXPECT_TRUE(listFolder(out).empty());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string line = "Exception while dumping input file: file-" +
+                             std::to_string(i + 1) + "-of-4-format-F";
+    const std::string what = "Unable to open input file '" + files[i] + "'." + causes[i];
+    const auto& table = vexo::platform::accessLogTable();
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(),
+                            [&](const vexo::platform::LogEntry& entry) {
+                              return entry.text.find(line) != std::string::npos &&
+                                     entry.text.find("status code = 105") != std::string::npos &&
+                                     entry.text.find(what) != std::string::npos;
+                            }))
+        << files[i];
+  }
 }
 
 // ---- The upload command against the service ----------------------------------------------

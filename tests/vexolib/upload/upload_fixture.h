@@ -4,12 +4,21 @@
 // environment, and a recording stand-in for xdg-open is first in PATH.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "sandbox.h"
 #include "service_fixture.h"
@@ -33,6 +42,70 @@ inline std::string randomBytes(std::size_t size, std::uint64_t seed) {
   }
   return bytes;
 }
+
+// Stands by a FIFO as a writer would while it runs: when anything opens the FIFO for reading
+// meanwhile, the probe's own open succeeds, and its close ends that reader's wait with an
+// empty read, so a test of a reader that should never have opened it ends all the same.
+class FifoProbe {
+ public:
+  explicit FifoProbe(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
+  ~FifoProbe() { stop(); }
+  FifoProbe(const FifoProbe&) = delete;
+  FifoProbe& operator=(const FifoProbe&) = delete;
+
+  // Whether anything opened the FIFO for reading while the probe ran.
+  bool stop() {
+    done_ = true;
+    if (thread_.joinable()) {
+      thread_.join();
+    }
+    return readerCame_;
+  }
+
+ private:
+  void run() {
+    while (!done_) {
+      // Without a reader this open fails at once (ENXIO) instead of waiting.
+      const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) {
+        readerCame_ = true;
+        ::close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  std::string path_;
+  std::atomic<bool> done_{false};
+  std::atomic<bool> readerCame_{false};
+  std::thread thread_;
+};
+
+// A listening Unix socket at path, closed with the object (its name stays).
+class BoundSocket {
+ public:
+  explicit BoundSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    struct sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    bound_ = fd_ >= 0 && path.size() < sizeof address.sun_path;
+    if (bound_) {
+      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+      bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+  }
+  ~BoundSocket() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  BoundSocket(const BoundSocket&) = delete;
+  BoundSocket& operator=(const BoundSocket&) = delete;
+  bool bound() const { return bound_; }
+
+ private:
+  int fd_;
+  bool bound_ = false;
+};
 
 class UploadServiceTest : public FrameworkTest {
  protected:
