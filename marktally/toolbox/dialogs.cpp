@@ -608,15 +608,13 @@ TEHandle FocusText(DialogRef d) {
 void DialogCut(DialogRef d) {
   if (TEHandle te = FocusText(d)) {
     PortState state(&d->window->port);
-    TECut(te);
-    TEToScrap();
+    if (TECut(te)) TEToScrap();
   }
 }
 
 void DialogCopy(DialogRef d) {
   if (TEHandle te = FocusText(d)) {
-    TECopy(te);
-    TEToScrap();
+    if (TECopy(te)) TEToScrap();
   }
 }
 

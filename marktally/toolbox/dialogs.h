@@ -16,7 +16,8 @@
 // redraw them, clicks in items track and report them (a check box or radio button is
 // reported, never changed), pop-ups show their menu and report a choice, clicks and
 // keys in edit texts and clocks edit them (and report the item), Tab moves the focus
-// between them, and Command-X, C, V and A cut, copy, paste and select all. Clicks
+// between them, and Command-X, C, V and A cut, copy, paste and select all (a password
+// item beeps at cut and copy and keeps its text from the clipboard). Clicks
 // outside the dialog beep; an update of a window that no filter drew is dropped.
 //
 // Panels: `AppendDialogItemList` appends a registered item list as items after the

@@ -227,6 +227,13 @@ void Select(TEHandle te, int a, int b) {
 
 bool IsWordByte(unsigned char c) { return c > ' ' && c != '\r'; }
 
+// The clear text of a password would reach every program through the clipboard.
+bool RefuseMasked(TEHandle te) {
+  if (!te->mask) return false;
+  SysBeep(1);
+  return true;
+}
+
 }  // namespace
 
 std::vector<int> WrapLines(const unsigned char* text, int length, int width) {
@@ -442,16 +449,20 @@ void TEKey(unsigned char key, TEHandle te) {
   Redraw(te);
 }
 
-void TECopy(TEHandle te) {
-  if (te->selStart == te->selEnd) return;
+bool TECopy(TEHandle te) {
+  if (RefuseMasked(te)) return false;
+  if (te->selStart == te->selEnd) return true;
   gScrap = te->text.substr(te->selStart, te->selEnd - te->selStart);
   gScrapUnstorable = 0;
+  return true;
 }
 
-void TECut(TEHandle te) {
-  if (te->selStart == te->selEnd) return;
+bool TECut(TEHandle te) {
+  if (RefuseMasked(te)) return false;
+  if (te->selStart == te->selEnd) return true;
   TECopy(te);
   Replace(te, std::string());
+  return true;
 }
 
 void TEPaste(TEHandle te) { Replace(te, gScrap); }

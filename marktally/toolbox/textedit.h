@@ -15,7 +15,8 @@
 //
 // Scrap: one private TextEdit scrap for all records. `TECut` and `TECopy` put the
 // selection there, `TEPaste` replaces the selection with it; `TEFromScrap` and
-// `TEToScrap` move it from and to the desktop clipboard.
+// `TEToScrap` move it from and to the desktop clipboard. A password record hands none
+// of its text out: Cut and Copy beep there and change nothing, Paste works.
 #pragma once
 
 #include <string>
@@ -78,8 +79,10 @@ void TEIdle(TEHandle te);
 void TEClick(Point localPoint, bool extend, TEHandle te);
 void TEKey(unsigned char key, TEHandle te);
 
-void TECut(TEHandle te);
-void TECopy(TEHandle te);
+// False when refused (a password record): the scrap and the text are as they were, and
+// the caller has nothing new to put on the clipboard.
+bool TECut(TEHandle te);
+bool TECopy(TEHandle te);
 void TEPaste(TEHandle te);
 void TEDelete(TEHandle te);
 // Replaces nothing: inserts before the selection.

@@ -7,8 +7,9 @@ With --desktop it runs the program under a window manager (openbox) and drives i
 real X input (xdotool): keyboard focus after menus and dialogs, a typed character the class
 cannot store (its beep heard through XKB) and a pasted one (its alert), keys typed ahead of
 an alert, an empty attendance cell, the service dialogs' fields (a key or paste past what
-the class keeps beeps), the maximise button, the About box, the password dialog of a class
-named on the command line, where the window comes back after a restart, and the
+the class keeps beeps), Ctrl+C and Ctrl+X in password fields (a beep, and the clipboard and
+primary selection left to xclip), the maximise button, the About box, the password dialog of
+a class named on the command line, where the window comes back after a restart, and the
 multiple-class report: class names typed into its file dialog, and the student pop-up of
 500 names reached with the mouse.
 Screenshots of the Help menu, of the inactive window behind the About box and of the
@@ -553,15 +554,128 @@ def window_pixels(desk, window, top):
     return [row[3 * x:3 * (x + w)] for row in rows[top:y + h]]
 
 
-def clipboard(text):
-    """Holds the text on the clipboard until the returned process is ended."""
-    owner = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+def clipboard(text, selection="clipboard"):
+    """Holds the text on the clipboard (or the primary selection) until the returned
+    process is ended."""
+    owner = subprocess.Popen(["xclip", "-quiet", "-selection", selection, "-i"],
                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
     owner.stdin.write(text.encode("utf-8"))
     owner.stdin.close()
     time.sleep(0.5)
     return owner
+
+
+def selection_text(selection):
+    done = subprocess.run(["xclip", "-o", "-selection", selection], capture_output=True,
+                          timeout=10)
+    return done.stdout.decode("utf-8", "replace")
+
+
+def copy_and_cut_refused(desk, bells, owners, shot):
+    """Ctrl+A, Ctrl+C and Ctrl+X in the focused password field: two beeps, and the
+    clipboard and the primary selection still with the programs that put text there."""
+    rings = bells.count()
+    desk.key("ctrl+a", "ctrl+c", "ctrl+x")
+    time.sleep(0.8)
+    desk.shot(shot)
+    heard = bells.count() - rings
+    if heard != 2:
+        raise SystemExit(f"desktop: {heard} beeps for Ctrl+C and Ctrl+X in a password field "
+                         f"(see {shot})")
+    for selection, (owner, text) in owners.items():
+        if owner.poll() is not None or selection_text(selection) != text:
+            raise SystemExit(f"desktop: Ctrl+C or Ctrl+X in a password field took the "
+                             f"{selection} from xclip: it reads "
+                             f"{selection_text(selection)!r} (see {shot})")
+
+
+def held_selections(clip, primary):
+    return {"clipboard": (clipboard(clip), clip),
+            "primary": (clipboard(primary, "primary"), primary)}
+
+
+def release(owners):
+    for owner, _ in owners.values():
+        owner.terminate()
+        owner.wait(timeout=10)
+
+
+def case_masked_copy(desk, document, window):
+    """Ctrl+C and Ctrl+X in the Basmati teacher ID beep and hand nothing out: another
+    program keeps the clipboard and the primary selection, the field keeps its text (the
+    Basmati file gets it) and Ctrl+V still pastes."""
+    if not shutil.which("xclip"):
+        raise Skip("no xclip (scripts/install-deps installs it) to hold the clipboard")
+    bells = BellWatch(desk.display.x)
+    owners = {}
+    try:
+        if bells.base is None:
+            raise Skip("the X server has no XKB extension: its bell cannot be heard")
+        export_command(desk, window, 4)  # Basmati
+        desk.wait_window("Basmati Export")
+        time.sleep(0.8)
+        owners = held_selections("Known-1", "Primary-1")
+        desk.key("Tab", "Tab", "Tab")  # the teacher ID
+        desk.type("Tid-4711")
+        copy_and_cut_refused(desk, bells, owners, "marktally-masked-copy.png")
+        desk.key("End", "ctrl+v")
+        time.sleep(0.5)
+        desk.shot("marktally-masked-paste.png")
+        desk.key("Return")
+        desk.wait_window("Save As")
+        time.sleep(0.8)
+        grades = os.path.join(desk.work, "masked.xml")
+        desk.type(grades)
+        desk.key("Return")
+        wait_for("the Basmati file", 10, lambda: os.path.exists(grades))
+        time.sleep(0.5)
+        with open(grades, encoding="ascii") as f:
+            xml = f.read()
+        if "<TID> Tid-4711Known-1 </TID>" not in xml:
+            found = re.search(r"<TID>.*?</TID>", xml)
+            raise SystemExit("desktop: after Ctrl+X and Ctrl+V the teacher ID is sent as "
+                             f"{found.group(0) if found else 'nothing'}")
+        print("desktop: Ctrl+C and Ctrl+X in the teacher ID beep; xclip keeps the clipboard "
+              "and the primary selection; the ID stays and takes a paste")
+    finally:
+        release(owners)
+        bells.close()
+
+
+def case_masked_lock(desk):
+    """The password of a locked class being opened: Ctrl+C and Ctrl+X beep, hand nothing
+    out, and the password left in the field opens the class."""
+    if not shutil.which("xclip"):
+        raise Skip("no xclip (scripts/install-deps installs it) to hold the clipboard")
+    bells = BellWatch(desk.display.x)
+    owners = {}
+    program = None
+    try:
+        if bells.base is None:
+            raise Skip("the X server has no XKB extension: its bell cannot be heard")
+        locked = desk.make_class("Masked Lock.mtb", "--password", "secret")
+        program = desk.start(locked)
+        desk.wait_window("Opening 'Masked Lock.mtb'")
+        desk.wait_window("Marktally")
+        time.sleep(0.8)
+        owners = held_selections("Known-2", "Primary-2")
+        desk.type("secret")
+        copy_and_cut_refused(desk, bells, owners, "marktally-masked-lock.png")
+        desk.key("Return")
+        desk.wait_window("Masked Lock.mtb")
+        time.sleep(0.5)
+        desk.key("ctrl+q")
+        desk.finish(program, "after the locked class")
+        program = None
+        print("desktop: Ctrl+C and Ctrl+X in the class password beep and hand nothing out; "
+              "the password left in the field opens the class")
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        release(owners)
+        bells.close()
 
 
 def case_paste_alert(desk, document, window):
@@ -1030,7 +1144,8 @@ def desktop_main(args):
         cases = {"menus": case_menus_then_ctrl_s, "about": case_help_and_about,
                  "refused-key": case_refused_key, "paste": case_paste_alert,
                  "typed-ahead": case_typed_ahead, "typed-behind": case_typed_behind_alert,
-                 "service-fields": case_service_fields, "maximise": case_maximise}
+                 "service-fields": case_service_fields, "masked-copy": case_masked_copy,
+                 "maximise": case_maximise}
         skipped = []
         for name, case in cases.items():
             if not args.only or name in args.only:
@@ -1044,7 +1159,8 @@ def desktop_main(args):
         program = None
         if not args.only or "place" in args.only:
             case_place_after_restart(desk, document)
-        for name, case in (("multiple-typed", case_multiple_typed_names),
+        for name, case in (("masked-lock", case_masked_lock),
+                           ("multiple-typed", case_multiple_typed_names),
                            ("multiple-popup", case_multiple_popup)):
             if not args.only or name in args.only:
                 try:
@@ -1077,8 +1193,8 @@ def main():
                         help="only the empty attendance cell case (with --desktop)")
     parser.add_argument("--only", nargs="*", default=None,
                         help="run only these cases: menus about refused-key paste "
-                             "typed-ahead typed-behind service-fields maximise place "
-                             "multiple-typed multiple-popup")
+                             "typed-ahead typed-behind service-fields masked-copy maximise "
+                             "place masked-lock multiple-typed multiple-popup")
     parser.add_argument("--known-fault", default=None,
                         help="names the fix the empty cell case waits for: skip, not fail")
     args = parser.parse_args()

@@ -227,6 +227,30 @@ TEST_F(DialogTest, APasswordItemKeepsItsClearText) {
   EXPECT_EQ(Text(4), std::string(5, '\xA5'));
 }
 
+// A refused copy puts nothing on the clipboard: not the password, and not the older
+// private scrap either.
+TEST_F(DialogTest, CommandKeysInAPasswordItemLeaveTheClipboardAndTheText) {
+  TESetScrapText("Quiz");
+  PutScrapText("Exam");
+  const int beeps = BeepCount();
+  ScriptDialog(dialog, {TypeStep(4, "Owl-7"), KeyStep('a', cmdKey), KeyStep('c', cmdKey),
+                        KeyStep('x', cmdKey), CheckStep([](DialogRef) {
+                          std::string clip;
+                          ASSERT_TRUE(GetScrapText(&clip));
+                          EXPECT_EQ(clip, "Exam");
+                          EXPECT_EQ(TEGetScrapText(), "Quiz");
+                        }),
+                        ClickStep(2)});
+  while (Run() != 2) {
+  }
+  EXPECT_EQ(BeepCount(), beeps + 2);
+  EXPECT_EQ(Text(4, kControlEditTextPasswordTag), "Owl-7");
+  SelectDialogItemText(dialog, 4, 0, 3);
+  ScriptDialog(dialog, {KeyStep('v', cmdKey), ClickStep(2)});
+  Run();
+  EXPECT_EQ(Text(4, kControlEditTextPasswordTag), "Exam-7");
+}
+
 TEST_F(DialogTest, ModalLoopsNest) {
   // The outer dialog's filter opens an alert-like second dialog on a key and goes on.
   static DialogRef inner;

@@ -1,6 +1,7 @@
 // TextEdit: keys, selection by clicks, the private scrap and the clipboard, the caret,
 // one-line scrolling, wrapping and password masks.
 #include <string>
+#include <utility>
 
 #include "marktally/common/platform.h"
 #include "toolbox_fixture.h"
@@ -227,6 +228,35 @@ TEST_F(TextEditTest, APasswordShowsBulletsAndKeepsTheClearText) {
   for (const TextDrawRecord& r : TakeTextDrawLog(world)) drawn += r.text;
   EXPECT_EQ(drawn.find_first_not_of('\xA5'), std::string::npos);
   EXPECT_FALSE(drawn.empty());
+}
+
+TEST_F(TextEditTest, APasswordKeepsItsTextFromTheScrapButTakesAPaste) {
+  Make(Rect{10, 10, 30, 200}, "Owl7");
+  te->mask = 0xA5;
+  TECalText(te);
+  TESetScrapText("Lab");
+  for (auto hand : {TECopy, TECut}) {
+    for (const auto& [start, end] : {std::pair{0, 4}, std::pair{1, 3}, std::pair{2, 2}}) {
+      SCOPED_TRACE(std::to_string(start) + ".." + std::to_string(end));
+      TESetSelect(start, end, te);
+      const int beeps = BeepCount();
+      EXPECT_FALSE(hand(te));
+      EXPECT_EQ(BeepCount(), beeps + 1);
+      EXPECT_EQ(TEGetText(te), "Owl7");
+      EXPECT_EQ(te->selStart, start);
+      EXPECT_EQ(te->selEnd, end);
+      EXPECT_EQ(TEGetScrapText(), "Lab");
+    }
+  }
+  TESetSelect(1, 3, te);
+  TEPaste(te);
+  EXPECT_EQ(TEGetText(te), "OLab7");
+
+  te->mask = 0;  // the same record unmasked hands its selection out
+  TESetSelect(1, 4, te);
+  EXPECT_TRUE(TECut(te));
+  EXPECT_EQ(TEGetScrapText(), "Lab");
+  EXPECT_EQ(TEGetText(te), "O7");
 }
 
 }  // namespace
