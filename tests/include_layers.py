@@ -16,8 +16,8 @@ of the reports never includes or links the shell), and the framework's tests not
 the program.
 
 Run with the source root: include_layers.py ROOT. With --self-test it first checks that
-it does catch an upward include, Qt outside the toolbox, an upward link and an upward
-include inside the framework, in the program and in its tests.
+it does catch an upward include (by its full or a relative path), Qt outside the toolbox,
+an upward link and an upward include inside the framework, in the program and in its tests.
 """
 
 import argparse
@@ -167,7 +167,13 @@ def test_faults(root):
                         continue
                     if kind != '"':
                         continue
-                    parts = target.split("/")
+                    # A bare name or a relative path is resolved from the test's folder,
+                    # as the compiler first looks for it.
+                    named = target
+                    if "/" not in target or target.startswith("."):
+                        named = os.path.relpath(
+                            os.path.normpath(os.path.join(dirpath, target)), root)
+                    parts = named.replace(os.sep, "/").split("/")
                     used = None
                     if len(parts) > 2 and parts[0] in ("marktally", "tests"):
                         used = parts[1]
@@ -242,6 +248,10 @@ TEST_ROWS = [
     ("tests/reports/a_test.cpp", '#include "marktally/shell/window/window.h"\n', True),
     ("tests/reports/a_test.cpp", '#include "tests/shell/dialog_fixture.h"\n', True),
     ("tests/reports/a_test.cpp", '#include "tests/model/model_fixture.h"\n', False),
+    ("tests/reports/a_test.cpp", '#include "../shell/dialog_fixture.h"\n', True),
+    ("tests/reports/a_test.cpp", '#include "../model/model_fixture.h"\n', False),
+    ("tests/vexolib/api/a_test.cpp", '#include "../../../marktally/common/str.h"\n', True),
+    ("tests/vexolib/api/a_test.cpp", '#include "../sandbox.h"\n', False),
     ("tests/shell/a_test.cpp", '#include "tests/reports/smtp_server.h"\n', False),
     ("tests/model/a_test.cpp", '#include "tests/toolbox/toolbox_fixture.h"\n', True),
     ("tests/model/a_test.cpp", "#include <QWidget>\n", True),
