@@ -321,6 +321,12 @@ bool Holds(ConstStringPtr text, unsigned char c) {
   return false;
 }
 
+bool IsBlank(ConstStringPtr text) {
+  Str255 stripped{};
+  StripBlanks(text, stripped);
+  return stripped.empty();
+}
+
 }  // namespace
 
 void ResetImportOptions() {
@@ -587,17 +593,18 @@ class ImportRun {
     if (JoinFirstName(row_.Next(), name)) NoteCut(number);
   }
 
-  // The e-mail option reads two items after the first name. Where the next item is an
-  // address, or the ones after it could not be addresses, the row has no first name (the
-  // export writes none) and the addresses come now.
+  // The e-mail option reads two items after the first name, and the export writes no
+  // first name. An item that holds "@" is an address and any other text a first name.
+  // An empty item is the empty first-name column only where the two items after it could
+  // be the addresses; else (the last two items, or grades after them) it is the
+  // recipient column.
   bool AddressesComeNext() const {
-    const auto mayBeAddresses = [](ConstStringPtr item) {
-      Str255 stripped{};
-      StripBlanks(item, stripped);
-      return stripped.empty() || Holds(stripped, '@');
+    if (Holds(row_.Peek(), '@')) return true;
+    if (!IsBlank(row_.Peek())) return false;
+    const auto mayBeAddress = [](ConstStringPtr item) {
+      return IsBlank(item) || Holds(item, '@');
     };
-    return Holds(row_.Peek(), '@') || row_.Left() <= 2 || !mayBeAddresses(row_.Peek(1)) ||
-           !mayBeAddresses(row_.Peek(2));
+    return row_.Left() <= 2 || !mayBeAddress(row_.Peek(1)) || !mayBeAddress(row_.Peek(2));
   }
 
   static bool IsPercent(ConstStringPtr item) {

@@ -585,30 +585,66 @@ TEST_F(TextEncodingTest, AMatchWithoutAccentsKeepsTheClassSpelling) {
   EXPECT_EQ(gComments[s][gCurrentTerm].str(), "second");
 }
 
-TEST_F(TextEncodingTest, AnAddressIsNeverAFirstName) {
+// Every shape a roster row with addresses takes: with an ID or not, the name in one item or
+// two, none, one or two addresses, empty cells. An address holds "@"; a first name is
+// never read as one, and an empty item is an address only where the addresses stand.
+TEST_F(TextEncodingTest, EveryRosterRowShapeKeepsItsFirstNameAndItsAddresses) {
   struct Case {
+    uint8_t ids;
+    uint16_t format;
     const char* row;
     const char* name;
     const char* recipients;
     const char* blindCopies;
+    const char* caution;  // the alert before the closing one, if any
   };
   const Case cases[] = {
-      {"1,Cole,Joe,joe@x.org,mom@x.org", "Cole, Joe", "joe@x.org", "mom@x.org"},
-      {"1,\"Cole, Joe\",joe@x.org,mom@x.org", "Cole, Joe", "joe@x.org", "mom@x.org"},
-      {"1,\"Cole, Joe\",,mom@x.org", "Cole, Joe", "", "mom@x.org"},
-      {"1,Cole,,joe@x.org,", "Cole", "joe@x.org", ""},
-      {"1,Cole,joe@x.org", "Cole", "joe@x.org", ""},
+      {1, 1, "804\tMoss\tBo\tbo@example.org", "Moss, Bo", "bo@example.org", "", nullptr},
+      {1, 2, "807,Nash,Cy,", "Nash, Cy", "", "", nullptr},
+      {1, 2, "807,Nash,Cy", "Nash, Cy", "", "", nullptr},
+      {0, 1, "Moss\tBo\tbo@example.org", "Moss, Bo", "bo@example.org", "", nullptr},
+      {0, 2, "Moss,Bo,,mom@x.org", "Moss, Bo", "", "mom@x.org", "Missing recipient field"},
+      {1, 1, "804\tMoss\tBo\t\t", "Moss, Bo", "", "", nullptr},
+      {1, 2, "1,Cole,Joe,joe@x.org,mom@x.org", "Cole, Joe", "joe@x.org", "mom@x.org", nullptr},
+      {1, 1, "1\tCole\t  \tjoe@x.org\tmom@x.org", "Cole", "joe@x.org", "mom@x.org", nullptr},
+      {1, 2, "1,Cole,Joe,joe at x.org", "Cole, Joe", "joe at x.org", "",
+       "Invalid email address"},
+      // The export's form: the whole name in one item, then the two addresses.
+      {1, 2, "1,\"Cole, Joe\"", "Cole, Joe", "", "", nullptr},
+      {1, 2, "1,\"Cole, Joe\",,", "Cole, Joe", "", "", nullptr},
+      {1, 2, "1,\"Cole, Joe\",joe@x.org,mom@x.org", "Cole, Joe", "joe@x.org", "mom@x.org",
+       nullptr},
+      {0, 1, "Cole, Joe\tjoe@x.org", "Cole, Joe", "joe@x.org", "", nullptr},
+      {1, 2, "1,\"Cole, Joe\",,mom@x.org", "Cole, Joe", "", "mom@x.org",
+       "Missing recipient field"},
+      {1, 2, "1,\"Cole, Joe\",,mom@x.org,95.0%,A", "Cole, Joe", "", "mom@x.org",
+       "Missing recipient field"},
+      // A name and an empty first-name column, or an address in its place.
+      {1, 2, "1,Cole,,joe@x.org,", "Cole", "joe@x.org", "", nullptr},
+      {1, 2, "1,Cole,joe@x.org", "Cole", "joe@x.org", "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     NewClassAt(MacDate(2026, 10, 15));
-    gImportIDs = gImportNames = gImportEmails = 1;
-    gImportFormat = 2;
-    Import(std::string(c.row) + "\n");
+    ResetImportOptions();
+    alerts.clear();
+    gImportIDs = c.ids;
+    gImportNames = gImportEmails = 1;
+    gImportFormat = c.format;
+    Import(std::string(c.row) + "\r\n");
     ASSERT_EQ(NumStudents(), 1);
     EXPECT_EQ(gStudents[0].name.str(), c.name);
     EXPECT_EQ(gEmailAddresses[0].recipients.str(), c.recipients);
     EXPECT_EQ(gEmailAddresses[0].blindCopies.str(), c.blindCopies);
+    ShowImportErrors();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back().title, "Import finished");
+    if (c.caution) {
+      ASSERT_EQ(alerts.size(), 2u);
+      EXPECT_EQ(alerts[0].title, c.caution);
+    } else {
+      EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
+    }
   }
 }
 
