@@ -321,22 +321,32 @@ TEST_F(TextImportTest, AnItemLongerThanTheClassKeepsIsNamedNeverCutInSilence) {
     const char* what;
     std::string header;  // before the student rows
     std::string rows;
-    const char* named;  // how the alert names the rows, or nullptr for no alert
+    std::string text;  // the alert's text, or none for no alert
   };
+  const std::string one = "An item is longer than a class keeps, so only its beginning was "
+                          "imported (";
+  const std::string some = "Some items are longer than a class keeps, so only the beginning "
+                           "of each was imported (";
   const Case cases[] = {
-      {"every item fits", "", "1\tAdams, Ann\tfine\r", nullptr},
+      {"every item fits", "", "1\tAdams, Ann\tfine\r", ""},
       {"blanks around a full name are not text", "",
-       "1\t   " + std::string(31, 'a') + "   \tfine\r", nullptr},
+       "1\t   " + std::string(31, 'a') + "   \tfine\r", ""},
       {"an ID past 15 bytes", "", "1234567890123456\tAdams, Ann\t\r",
-       "row 1). Check that row."},
+       one + "row 1). Check that row."},
       {"a name past 31 bytes", "", "1\tAdams, Ann\t\r2\t" + longName + "\t\r",
-       "row 2). Check that row."},
+       one + "row 2). Check that row."},
       {"names in two rows", "", "1\t" + longName + "\t\r2\tB" + longName + "\t\r",
-       "rows 1, 2). Check those rows."},
+       some + "rows 1, 2). Check those rows."},
+      {"an ID and a name in one row", "", "1234567890123456\t" + longName + "\t\r",
+       some + "row 1). Check that row."},
       {"a comment past what a comment keeps", "", "1\tAdams, Ann\t" + longComment + "\r",
-       "row 1). Check that row."},
+       one + "row 1). Check that row."},
+      {"a name past what an item holds is one item", "",
+       "1\t" + std::string(300, 'n') + "\t\r", one + "row 1). Check that row."},
       {"an assignment name past 47 bytes", "\t\t\t" + std::string(50, 'q') + "\r",
-       "1\tAdams, Ann\t\t\r", "row 1). Check that row."},
+       "1\tAdams, Ann\t\t\r", one + "row 1). Check that row."},
+      {"and one past what an item holds", "\t\t\t" + std::string(300, 'q') + "\r",
+       "1\tAdams, Ann\t\t\r", one + "row 1). Check that row."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,15 +359,12 @@ TEST_F(TextImportTest, AnItemLongerThanTheClassKeepsIsNamedNeverCutInSilence) {
     ShowImportErrors();
     const std::vector<std::string> titles = AlertTitles();
     const auto shortened = std::find(titles.begin(), titles.end(), "Items shortened");
-    if (!c.named) {
+    if (c.text.empty()) {
       EXPECT_EQ(shortened, titles.end());
       continue;
     }
     ASSERT_NE(shortened, titles.end());
-    EXPECT_EQ(alerts[shortened - titles.begin()].text,
-              std::string("Some items are longer than a class keeps, so only their beginning "
-                          "was imported (") +
-                  c.named);
+    EXPECT_EQ(alerts[shortened - titles.begin()].text, c.text);
   }
 }
 
@@ -420,6 +427,76 @@ TEST_F(TextImportTest, TheClosingAlertCountsInWordsThatAgreeWithTheNumbers) {
                             "and 1 score. An import cannot be undone.");
 }
 
+// The alerts that name rows speak of one row (and one item or character) or of several,
+// as they name them, and each asks for the rows to be checked.
+TEST_F(TextImportTest, EveryRowAlertAgreesWithWhatItNames) {
+  const std::string longName(40, 'n');
+  const char* const kThat = "Check that row.";
+  const char* const kThose = "Check those rows.";
+  struct Case {
+    uint16_t format;
+    uint8_t comments;  // else IDs and names alone: the roster form
+    std::string file;
+    const char* title;
+    std::string text;
+  };
+  const std::string replacedOne =
+      "A character of the file cannot be kept in a class and was imported as \"?\" (";
+  const std::string replacedSome =
+      "Some characters of the file cannot be kept in a class and were imported as \"?\" (";
+  const std::string unclosedOne =
+      "An item that starts with a double quote has no closing quote, so it was read to the "
+      "end of its row (";
+  const std::string unclosedSome =
+      "Items that start with a double quote have no closing quote, so each was read to the "
+      "end of its row (";
+  const std::string namelessOne =
+      "A row that gives no student name was not imported, since every student needs a name (";
+  const std::string namelessSome =
+      "Rows that give no student name were not imported, since every student needs a name (";
+  const std::string notFirstOne =
+      "The item after the name holds a digit or is the \"--\" that marks a missing percent, "
+      "so it was not taken for a first name and was not imported (";
+  const std::string notFirstSome =
+      "In each of these rows the item after the name holds a digit or is the \"--\" that "
+      "marks a missing percent, so it was not taken for a first name and was not imported (";
+  const std::string cutOne =
+      "An item is longer than a class keeps, so only its beginning was imported (";
+  const Case cases[] = {
+      {1, 0, "1\tAnn\r2\t\xC5\x81ukasz\r", "Characters replaced",
+       replacedOne + "row 2). " + kThat},
+      {1, 0, "1\tAnn\r2\t\xC5\x81uk\xC5\x81sz\r", "Characters replaced",
+       replacedSome + "row 2). " + kThat},
+      {1, 0, "1\t\xC5\x81" "ee\r2\t\xC5\x81ukasz\r", "Characters replaced",
+       replacedSome + "rows 1, 2). " + kThose},
+      {2, 1, "1,Ann,\"open\n2,Bob,fine\n", "Quotes not closed", unclosedOne + "row 1). " + kThat},
+      {2, 1, "1,Ann,\"open\n2,Bob,\"open too\n", "Quotes not closed",
+       unclosedSome + "rows 1, 2). " + kThose},
+      {1, 1, "1\tAnn\r9\t\tnobody\r", "Students without names", namelessOne + "row 2). " + kThat},
+      {1, 1, "8\t\tx\r9\t\ty\r", "Students without names",
+       namelessSome + "rows 1, 2). " + kThose},
+      {1, 0, "603\tPark\t95.0%\r", "Items not imported", notFirstOne + "row 1). " + kThat},
+      {2, 0, "603,Park,95.0%\n604,Lee,-- \n605,Ng,Al\n", "Items not imported",
+       notFirstSome + "rows 1, 2). " + kThose},
+      {1, 0, "1\t" + longName + "\r", "Items shortened", cutOne + "row 1). " + kThat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    NewClassAt(MacDate(2026, 10, 15));
+    ResetImportOptions();
+    alerts.clear();
+    gImportIDs = gImportNames = 1;
+    gImportComments = c.comments;
+    gImportFormat = c.format;
+    Import(c.file);
+    ShowImportErrors();
+    ASSERT_EQ(alerts.size(), 2u) << alerts[0].title;
+    EXPECT_EQ(alerts[0].title, c.title);
+    EXPECT_EQ(alerts[0].text, c.text);
+    EXPECT_EQ(alerts[1].title, "Import finished");
+  }
+}
+
 TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
   const int16_t s = AddStudent("Ann");
   for (CodeRecord& code : gCodes) code.name.clear();
@@ -443,6 +520,11 @@ TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
     EXPECT_EQ(gAttendance[s][last + 1], kNoMark);
   }
   EXPECT_TRUE(gAddedCodes);
+  // Cut as every other item is, and named with them.
+  EXPECT_EQ(gImportReport.cutRows, std::vector<int>{1});
+  EXPECT_EQ(gImportReport.cutItems, 2);
+  ShowImportErrors();
+  EXPECT_EQ(AlertTitles(), (std::vector<std::string>{"Items shortened", "Import finished"}));
 }
 
 TEST_F(TextImportTest, ExportedThenImportedIntoANewClassGivesTheSameClass) {
