@@ -41,10 +41,13 @@ void NextItem(ItemReader& r, Str255& item) {
 namespace {
 
 void AddChar(ItemReader& r, Str255& item, unsigned char c) {
-  if (item.length() < 255)
+  if (item.length() < 255) {
     item[++item[0]] = c;
-  else
-    NoteRow(r.longItemRows, r.row);
+    return;
+  }
+  if (!r.itemCut) r.cutItems++;
+  r.itemCut = true;
+  NoteRow(r.longItemRows, r.row);
 }
 
 // Adds the current character and the ones after it to the item up to the first that
@@ -70,6 +73,7 @@ void TakeRun(ItemReader& r, Str255& item, Stops stops) {
 
 void NextTabItem(ItemReader& r, Str255& item) {
   item.clear();
+  r.itemCut = false;
   TakeRun(r, item, [](unsigned char c) { return c < 32; });
   r.delimited = r.ch == '\t' && !r.eof;
   if (r.delimited) NextChar(r);
@@ -106,6 +110,7 @@ bool ClosingQuoteFollows(ItemReader& r) {
 
 void NextCSVItem(ItemReader& r, Str255& item) {
   item.clear();
+  r.itemCut = false;
   r.delimited = false;
   auto add = [&r, &item](unsigned char c) { AddChar(r, item, c); };
   while (r.ch == ' ' && !r.eof) NextChar(r);
@@ -153,12 +158,20 @@ void ItemRow::Read(ItemReader& r) {
       NextItem(r, dropped);
       continue;
     }
-    if (count_ == items_.size()) items_.emplace_back();
-    NextItem(r, items_[count_++]);
+    if (count_ == items_.size()) {
+      items_.emplace_back();
+      cut_.push_back(false);
+    }
+    NextItem(r, items_[count_]);
+    cut_[count_++] = r.itemCut;
   } while (!r.eof && !Ends(r.ch));
   // A delimiter just before the line end opens one more, empty, item.
   if (r.delimited && count_ < kMaxItems) {
-    if (count_ == items_.size()) items_.emplace_back();
+    if (count_ == items_.size()) {
+      items_.emplace_back();
+      cut_.push_back(false);
+    }
+    cut_[count_] = false;
     items_[count_++].clear();
   }
 }

@@ -27,6 +27,8 @@ struct ItemReader {
   size_t nextUnconverted = 0;
   size_t closingQuote = 0;  // the closing quote last found past a line end in an item
   bool delimited = false;   // the last item ended at a delimiter: another item follows
+  bool itemCut = false;     // the last item lost the bytes past what an item holds
+  int cutItems = 0;         // items that did
   std::vector<int> unconvertedRows;    // rows that held a replaced character
   std::vector<int> unclosedQuoteRows;  // rows where a quoted item ran to the row's end
   std::vector<int> longItemRows;       // rows with an item past 255 bytes, its rest dropped
@@ -61,6 +63,8 @@ class ItemRow {
     return next_ + ahead < count_ ? items_[next_ + ahead] : Empty();
   }
   size_t Left() const { return next_ < count_ ? count_ - next_ : 0; }
+  // Whether the item Next gave last lost bytes in the reader (and was counted there).
+  bool LastWasCut() const { return next_ > 0 && next_ <= count_ && cut_[next_ - 1]; }
   bool Blank() const;  // every item empty or blanks
 
  private:
@@ -69,6 +73,7 @@ class ItemRow {
     return kEmpty;
   }
   std::vector<Str255> items_;
+  std::vector<bool> cut_;  // beside items_
   size_t count_ = 0;
   size_t next_ = 0;
 };

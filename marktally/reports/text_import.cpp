@@ -73,7 +73,12 @@ bool CutStripped(ConstStringPtr item, int capacity, Str255& out) {
   return wasCut;
 }
 
-void NoteCut(int row) { NoteRow(gImportReport.cutRows, row); }
+// An item cut to a field's capacity. One the reader already cut to what an item holds was
+// counted there.
+void NoteCut(int row, bool counted) {
+  if (!counted) gImportReport.cutItems++;
+  NoteRow(gImportReport.cutRows, row);
+}
 
 // The texts the export writes for the scores of older documents, which typing cannot
 // make where the class has no special score of that name; without them such a score
@@ -209,14 +214,14 @@ void ReadHeaderRows(ItemReader& r, Columns& columns) {
   if (gImportAssignments && !r.eof) {
     HeaderRow(r, columns, [t, &r](int c, const Str255& item) {
       Str255 name{};
-      if (CutStripped(item, Str47::kCapacity, name)) NoteCut(r.row);
+      if (CutStripped(item, Str47::kCapacity, name)) NoteCut(r.row, r.itemCut);
       gAssignments[t][c].name.set(name);
     });
   }
   if (gImportCategories && !r.eof) {
     HeaderRow(r, columns, [t, &r](int c, const Str255& item) {
       Str255 name{};
-      if (Cut(item, Str21::kCapacity, name)) NoteCut(r.row);
+      if (Cut(item, Str21::kCapacity, name)) NoteCut(r.row, r.itemCut);
       int16_t category = -1;
       WhichCategory(name, category);
       if (category < 0 || category >= kMaxCategories) AddCategory(name, category);
@@ -291,7 +296,7 @@ class CodeReadings {
   std::unordered_map<std::string, int16_t> codes_;
 };
 
-void ReadCodes(ItemRow& row, CodeReadings& readings, int16_t slot) {
+void ReadCodes(ItemRow& row, CodeReadings& readings, int number, int16_t slot) {
   int first = 0, last = -1;
   CurrentTermDays(first, last);
   // Columns the import does not read (grades, tardies) may stand between the scores and
@@ -304,7 +309,7 @@ void ReadCodes(ItemRow& row, CodeReadings& readings, int16_t slot) {
     if (codeItem.empty()) break;
     // Cut to the code's capacity first, so that what is matched is what can be stored.
     Str255 name{};
-    CutStripped(codeItem, Str5::kCapacity, name);
+    if (CutStripped(codeItem, Str5::kCapacity, name)) NoteCut(number, row.LastWasCut());
     if (name.empty()) continue;
     const int16_t code = readings.Code(name);
     const uint32_t seconds = readings.Date(dateItem);
@@ -319,6 +324,12 @@ bool Holds(ConstStringPtr text, unsigned char c) {
   for (int i = 1; i <= text[0]; i++)
     if (text[i] == c) return true;
   return false;
+}
+
+bool IsBlank(ConstStringPtr text) {
+  Str255 stripped{};
+  StripBlanks(text, stripped);
+  return stripped.empty();
 }
 
 }  // namespace
@@ -536,7 +547,9 @@ class ImportRun {
     gImportReport.columns =
         columns_.used >= columns_.first ? columns_.used - columns_.first + 1 : 0;
     gImportReport.unconvertedRows = reader_.unconvertedRows;
+    gImportReport.unconverted = static_cast<int>(reader_.nextUnconverted);
     gImportReport.unclosedQuoteRows = reader_.unclosedQuoteRows;
+    gImportReport.cutItems += reader_.cutItems;
     std::vector<int>& cut = gImportReport.cutRows;
     cut.insert(cut.end(), reader_.longItemRows.begin(), reader_.longItemRows.end());
     std::sort(cut.begin(), cut.end());
@@ -554,8 +567,10 @@ class ImportRun {
   // The ID and name items (and a roster's first name) find the student or add one.
   int16_t StudentOfRow(int number) {
     Str255 id{}, name{};
-    if (gImportIDs && CutStripped(row_.Next(), Str15::kCapacity, id)) NoteCut(number);
-    if (gImportNames && CutStripped(row_.Next(), Str31::kCapacity, name)) NoteCut(number);
+    if (gImportIDs && CutStripped(row_.Next(), Str15::kCapacity, id))
+      NoteCut(number, row_.LastWasCut());
+    if (gImportNames && CutStripped(row_.Next(), Str31::kCapacity, name))
+      NoteCut(number, row_.LastWasCut());
     if (rosterForm_) ReadFirstName(number, name);
     const int16_t slot = index_.Find(id, name);
     if (slot >= 0) {
@@ -584,20 +599,21 @@ class ImportRun {
       row_.Next();
       return;
     }
-    if (JoinFirstName(row_.Next(), name)) NoteCut(number);
+    if (JoinFirstName(row_.Next(), name)) NoteCut(number, row_.LastWasCut());
   }
 
-  // The e-mail option reads two items after the first name. Where the next item is an
-  // address, or the ones after it could not be addresses, the row has no first name (the
-  // export writes none) and the addresses come now.
+  // The e-mail option reads two items after the first name, and the export writes no
+  // first name. An item that holds "@" is an address and any other text a first name.
+  // An empty item is the empty first-name column only where the two items after it could
+  // be the addresses; else (the last two items, or grades after them) it is the
+  // recipient column.
   bool AddressesComeNext() const {
-    const auto mayBeAddresses = [](ConstStringPtr item) {
-      Str255 stripped{};
-      StripBlanks(item, stripped);
-      return stripped.empty() || Holds(stripped, '@');
+    if (Holds(row_.Peek(), '@')) return true;
+    if (!IsBlank(row_.Peek())) return false;
+    const auto mayBeAddress = [](ConstStringPtr item) {
+      return IsBlank(item) || Holds(item, '@');
     };
-    return Holds(row_.Peek(), '@') || row_.Left() <= 2 || !mayBeAddresses(row_.Peek(1)) ||
-           !mayBeAddresses(row_.Peek(2));
+    return row_.Left() <= 2 || !mayBeAddress(row_.Peek(1)) || !mayBeAddress(row_.Peek(2));
   }
 
   static bool IsPercent(ConstStringPtr item) {
@@ -649,12 +665,12 @@ class ImportRun {
   void ReadStudentItems(int number, int16_t slot) {
     if (gImportComments) {
       Str255 comment{};
-      if (Cut(row_.Next(), 254, comment)) NoteCut(number);
+      if (Cut(row_.Next(), 254, comment)) NoteCut(number, row_.LastWasCut());
       gComments[slot][Term()].set(comment);
     }
     if (gImportEmails) ReadAddresses(row_, slot);
     if (gImportScores) ReadScores(row_, columns_, lastScoreColumn_, slot);
-    if (gImportCodes) ReadCodes(row_, codeReadings_, slot);
+    if (gImportCodes) ReadCodes(row_, codeReadings_, number, slot);
   }
 
   ItemReader& reader_;
@@ -743,28 +759,51 @@ void ShowImportErrors() {
     Caution("Invalid scores",
             "One or more invalid scores were imported. These scores were left blank.");
   if (!report.opened) return;
-  if (!report.unconvertedRows.empty())
+  // The words agree with what is named: a row holds at most one unclosed quote or item
+  // not taken for a first name, but may hold several replaced characters or cut items.
+  const auto& replaced = report.unconvertedRows;
+  if (!replaced.empty())
     Caution("Characters replaced",
-            "Some characters of the file cannot be kept in a class and were imported as \"?\" "
-            "(" + RowList(report.unconvertedRows) + CheckThem(report.unconvertedRows));
-  if (!report.unclosedQuoteRows.empty())
+            (report.unconverted == 1 && replaced.size() == 1
+                 ? "A character of the file cannot be kept in a class and was imported as "
+                 : "Some characters of the file cannot be kept in a class and were imported "
+                   "as ") +
+                std::string("\"?\" (") + RowList(replaced) + CheckThem(replaced));
+  const auto& unclosed = report.unclosedQuoteRows;
+  if (!unclosed.empty())
     Caution("Quotes not closed",
-            "An item that starts with a double quote has no closing quote, so it was read to "
-            "the end of its row (" + RowList(report.unclosedQuoteRows) +
-                CheckThem(report.unclosedQuoteRows));
-  if (!report.namelessRows.empty())
+            (unclosed.size() == 1
+                 ? "An item that starts with a double quote has no closing quote, so it was "
+                   "read to the end of its row ("
+                 : "Items that start with a double quote have no closing quote, so each was "
+                   "read to the end of its row (") +
+                RowList(unclosed) + CheckThem(unclosed));
+  const auto& nameless = report.namelessRows;
+  if (!nameless.empty())
     Caution("Students without names",
-            "Rows that give no student name were not imported, since every student needs a "
-            "name (" + RowList(report.namelessRows) + ").");
-  if (!report.cutRows.empty())
+            (nameless.size() == 1 ? "A row that gives no student name was not imported, "
+                                    "since every student needs a name ("
+                                  : "Rows that give no student name were not imported, "
+                                    "since every student needs a name (") +
+                RowList(nameless) + CheckThem(nameless));
+  const auto& cut = report.cutRows;
+  if (!cut.empty())
     Caution("Items shortened",
-            "Some items are longer than a class keeps, so only their beginning was imported "
-            "(" + RowList(report.cutRows) + CheckThem(report.cutRows));
-  if (!report.notFirstNameRows.empty())
+            (report.cutItems == 1 && cut.size() == 1
+                 ? "An item is longer than a class keeps, so only its beginning was imported ("
+                 : "Some items are longer than a class keeps, so only the beginning of each "
+                   "was imported (") +
+                RowList(cut) + CheckThem(cut));
+  const auto& notFirst = report.notFirstNameRows;
+  if (!notFirst.empty())
     Caution("Items not imported",
-            "An item after a name is a percent or holds a digit, so it was not taken for a "
-            "first name and was not imported (" + RowList(report.notFirstNameRows) +
-                CheckThem(report.notFirstNameRows));
+            (notFirst.size() == 1
+                 ? "The item after the name holds a digit or is the \"--\" that marks a missing "
+                   "percent, so it was not taken for a first name and was not imported ("
+                 : "In each of these rows the item after the name holds a digit or is the "
+                   "\"--\" that marks a missing percent, so it was not taken for a first name "
+                   "and was not imported (") +
+                RowList(notFirst) + CheckThem(notFirst));
   const std::string counts =
       Count(report.students, "new student", "new students") + ", " +
       Count(report.matched, "student updated", "students updated") + ", " +

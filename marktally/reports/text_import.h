@@ -47,10 +47,12 @@ struct ImportReport {
   int scores = 0;            // scores stored that are not blank
   TextEncoding encoding = TextEncoding::kUtf8;
   std::vector<int> unconvertedRows;  // characters replaced with '?'
+  int unconverted = 0;               // how many were
   std::vector<int> unclosedQuoteRows;  // a quoted item ran to the row's end
   std::vector<int> namelessRows;     // rows that give no student name (and would need one)
   std::vector<int> notFirstNameRows;  // roster rows whose item after the name held a digit
   std::vector<int> cutRows;  // rows with an item longer than the class keeps
+  int cutItems = 0;          // how many such items, each counted once
   int classFullRow = 0;      // the row at which a full class stopped the import
   int listEndRow = 0;        // the first row past the class list (rows without ID or name)
 };

@@ -321,22 +321,32 @@ TEST_F(TextImportTest, AnItemLongerThanTheClassKeepsIsNamedNeverCutInSilence) {
     const char* what;
     std::string header;  // before the student rows
     std::string rows;
-    const char* named;  // how the alert names the rows, or nullptr for no alert
+    std::string text;  // the alert's text, or none for no alert
   };
+  const std::string one = "An item is longer than a class keeps, so only its beginning was "
+                          "imported (";
+  const std::string some = "Some items are longer than a class keeps, so only the beginning "
+                           "of each was imported (";
   const Case cases[] = {
-      {"every item fits", "", "1\tAdams, Ann\tfine\r", nullptr},
+      {"every item fits", "", "1\tAdams, Ann\tfine\r", ""},
       {"blanks around a full name are not text", "",
-       "1\t   " + std::string(31, 'a') + "   \tfine\r", nullptr},
+       "1\t   " + std::string(31, 'a') + "   \tfine\r", ""},
       {"an ID past 15 bytes", "", "1234567890123456\tAdams, Ann\t\r",
-       "row 1). Check that row."},
+       one + "row 1). Check that row."},
       {"a name past 31 bytes", "", "1\tAdams, Ann\t\r2\t" + longName + "\t\r",
-       "row 2). Check that row."},
+       one + "row 2). Check that row."},
       {"names in two rows", "", "1\t" + longName + "\t\r2\tB" + longName + "\t\r",
-       "rows 1, 2). Check those rows."},
+       some + "rows 1, 2). Check those rows."},
+      {"an ID and a name in one row", "", "1234567890123456\t" + longName + "\t\r",
+       some + "row 1). Check that row."},
       {"a comment past what a comment keeps", "", "1\tAdams, Ann\t" + longComment + "\r",
-       "row 1). Check that row."},
+       one + "row 1). Check that row."},
+      {"a name past what an item holds is one item", "",
+       "1\t" + std::string(300, 'n') + "\t\r", one + "row 1). Check that row."},
       {"an assignment name past 47 bytes", "\t\t\t" + std::string(50, 'q') + "\r",
-       "1\tAdams, Ann\t\t\r", "row 1). Check that row."},
+       "1\tAdams, Ann\t\t\r", one + "row 1). Check that row."},
+      {"and one past what an item holds", "\t\t\t" + std::string(300, 'q') + "\r",
+       "1\tAdams, Ann\t\t\r", one + "row 1). Check that row."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -349,15 +359,12 @@ TEST_F(TextImportTest, AnItemLongerThanTheClassKeepsIsNamedNeverCutInSilence) {
     ShowImportErrors();
     const std::vector<std::string> titles = AlertTitles();
     const auto shortened = std::find(titles.begin(), titles.end(), "Items shortened");
-    if (!c.named) {
+    if (c.text.empty()) {
       EXPECT_EQ(shortened, titles.end());
       continue;
     }
     ASSERT_NE(shortened, titles.end());
-    EXPECT_EQ(alerts[shortened - titles.begin()].text,
-              std::string("Some items are longer than a class keeps, so only their beginning "
-                          "was imported (") +
-                  c.named);
+    EXPECT_EQ(alerts[shortened - titles.begin()].text, c.text);
   }
 }
 
@@ -420,6 +427,76 @@ TEST_F(TextImportTest, TheClosingAlertCountsInWordsThatAgreeWithTheNumbers) {
                             "and 1 score. An import cannot be undone.");
 }
 
+// The alerts that name rows speak of one row (and one item or character) or of several,
+// as they name them, and each asks for the rows to be checked.
+TEST_F(TextImportTest, EveryRowAlertAgreesWithWhatItNames) {
+  const std::string longName(40, 'n');
+  const char* const kThat = "Check that row.";
+  const char* const kThose = "Check those rows.";
+  struct Case {
+    uint16_t format;
+    uint8_t comments;  // else IDs and names alone: the roster form
+    std::string file;
+    const char* title;
+    std::string text;
+  };
+  const std::string replacedOne =
+      "A character of the file cannot be kept in a class and was imported as \"?\" (";
+  const std::string replacedSome =
+      "Some characters of the file cannot be kept in a class and were imported as \"?\" (";
+  const std::string unclosedOne =
+      "An item that starts with a double quote has no closing quote, so it was read to the "
+      "end of its row (";
+  const std::string unclosedSome =
+      "Items that start with a double quote have no closing quote, so each was read to the "
+      "end of its row (";
+  const std::string namelessOne =
+      "A row that gives no student name was not imported, since every student needs a name (";
+  const std::string namelessSome =
+      "Rows that give no student name were not imported, since every student needs a name (";
+  const std::string notFirstOne =
+      "The item after the name holds a digit or is the \"--\" that marks a missing percent, "
+      "so it was not taken for a first name and was not imported (";
+  const std::string notFirstSome =
+      "In each of these rows the item after the name holds a digit or is the \"--\" that "
+      "marks a missing percent, so it was not taken for a first name and was not imported (";
+  const std::string cutOne =
+      "An item is longer than a class keeps, so only its beginning was imported (";
+  const Case cases[] = {
+      {1, 0, "1\tAnn\r2\t\xC5\x81ukasz\r", "Characters replaced",
+       replacedOne + "row 2). " + kThat},
+      {1, 0, "1\tAnn\r2\t\xC5\x81uk\xC5\x81sz\r", "Characters replaced",
+       replacedSome + "row 2). " + kThat},
+      {1, 0, "1\t\xC5\x81" "ee\r2\t\xC5\x81ukasz\r", "Characters replaced",
+       replacedSome + "rows 1, 2). " + kThose},
+      {2, 1, "1,Ann,\"open\n2,Bob,fine\n", "Quotes not closed", unclosedOne + "row 1). " + kThat},
+      {2, 1, "1,Ann,\"open\n2,Bob,\"open too\n", "Quotes not closed",
+       unclosedSome + "rows 1, 2). " + kThose},
+      {1, 1, "1\tAnn\r9\t\tnobody\r", "Students without names", namelessOne + "row 2). " + kThat},
+      {1, 1, "8\t\tx\r9\t\ty\r", "Students without names",
+       namelessSome + "rows 1, 2). " + kThose},
+      {1, 0, "603\tPark\t95.0%\r", "Items not imported", notFirstOne + "row 1). " + kThat},
+      {2, 0, "603,Park,95.0%\n604,Lee,-- \n605,Ng,Al\n", "Items not imported",
+       notFirstSome + "rows 1, 2). " + kThose},
+      {1, 0, "1\t" + longName + "\r", "Items shortened", cutOne + "row 1). " + kThat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    NewClassAt(MacDate(2026, 10, 15));
+    ResetImportOptions();
+    alerts.clear();
+    gImportIDs = gImportNames = 1;
+    gImportComments = c.comments;
+    gImportFormat = c.format;
+    Import(c.file);
+    ShowImportErrors();
+    ASSERT_EQ(alerts.size(), 2u) << alerts[0].title;
+    EXPECT_EQ(alerts[0].title, c.title);
+    EXPECT_EQ(alerts[0].text, c.text);
+    EXPECT_EQ(alerts[1].title, "Import finished");
+  }
+}
+
 TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
   const int16_t s = AddStudent("Ann");
   for (CodeRecord& code : gCodes) code.name.clear();
@@ -443,6 +520,11 @@ TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
     EXPECT_EQ(gAttendance[s][last + 1], kNoMark);
   }
   EXPECT_TRUE(gAddedCodes);
+  // Cut as every other item is, and named with them.
+  EXPECT_EQ(gImportReport.cutRows, std::vector<int>{1});
+  EXPECT_EQ(gImportReport.cutItems, 2);
+  ShowImportErrors();
+  EXPECT_EQ(AlertTitles(), (std::vector<std::string>{"Items shortened", "Import finished"}));
 }
 
 TEST_F(TextImportTest, ExportedThenImportedIntoANewClassGivesTheSameClass) {
@@ -585,30 +667,66 @@ TEST_F(TextEncodingTest, AMatchWithoutAccentsKeepsTheClassSpelling) {
   EXPECT_EQ(gComments[s][gCurrentTerm].str(), "second");
 }
 
-TEST_F(TextEncodingTest, AnAddressIsNeverAFirstName) {
+// Every shape a roster row with addresses takes: with an ID or not, the name in one item or
+// two, none, one or two addresses, empty cells. An address holds "@"; a first name is
+// never read as one, and an empty item is an address only where the addresses stand.
+TEST_F(TextEncodingTest, EveryRosterRowShapeKeepsItsFirstNameAndItsAddresses) {
   struct Case {
+    uint8_t ids;
+    uint16_t format;
     const char* row;
     const char* name;
     const char* recipients;
     const char* blindCopies;
+    const char* caution;  // the alert before the closing one, if any
   };
   const Case cases[] = {
-      {"1,Cole,Joe,joe@x.org,mom@x.org", "Cole, Joe", "joe@x.org", "mom@x.org"},
-      {"1,\"Cole, Joe\",joe@x.org,mom@x.org", "Cole, Joe", "joe@x.org", "mom@x.org"},
-      {"1,\"Cole, Joe\",,mom@x.org", "Cole, Joe", "", "mom@x.org"},
-      {"1,Cole,,joe@x.org,", "Cole", "joe@x.org", ""},
-      {"1,Cole,joe@x.org", "Cole", "joe@x.org", ""},
+      {1, 1, "804\tMoss\tBo\tbo@example.org", "Moss, Bo", "bo@example.org", "", nullptr},
+      {1, 2, "807,Nash,Cy,", "Nash, Cy", "", "", nullptr},
+      {1, 2, "807,Nash,Cy", "Nash, Cy", "", "", nullptr},
+      {0, 1, "Moss\tBo\tbo@example.org", "Moss, Bo", "bo@example.org", "", nullptr},
+      {0, 2, "Moss,Bo,,mom@x.org", "Moss, Bo", "", "mom@x.org", "Missing recipient field"},
+      {1, 1, "804\tMoss\tBo\t\t", "Moss, Bo", "", "", nullptr},
+      {1, 2, "1,Cole,Joe,joe@x.org,mom@x.org", "Cole, Joe", "joe@x.org", "mom@x.org", nullptr},
+      {1, 1, "1\tCole\t  \tjoe@x.org\tmom@x.org", "Cole", "joe@x.org", "mom@x.org", nullptr},
+      {1, 2, "1,Cole,Joe,joe at x.org", "Cole, Joe", "joe at x.org", "",
+       "Invalid email address"},
+      // The export's form: the whole name in one item, then the two addresses.
+      {1, 2, "1,\"Cole, Joe\"", "Cole, Joe", "", "", nullptr},
+      {1, 2, "1,\"Cole, Joe\",,", "Cole, Joe", "", "", nullptr},
+      {1, 2, "1,\"Cole, Joe\",joe@x.org,mom@x.org", "Cole, Joe", "joe@x.org", "mom@x.org",
+       nullptr},
+      {0, 1, "Cole, Joe\tjoe@x.org", "Cole, Joe", "joe@x.org", "", nullptr},
+      {1, 2, "1,\"Cole, Joe\",,mom@x.org", "Cole, Joe", "", "mom@x.org",
+       "Missing recipient field"},
+      {1, 2, "1,\"Cole, Joe\",,mom@x.org,95.0%,A", "Cole, Joe", "", "mom@x.org",
+       "Missing recipient field"},
+      // A name and an empty first-name column, or an address in its place.
+      {1, 2, "1,Cole,,joe@x.org,", "Cole", "joe@x.org", "", nullptr},
+      {1, 2, "1,Cole,joe@x.org", "Cole", "joe@x.org", "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     NewClassAt(MacDate(2026, 10, 15));
-    gImportIDs = gImportNames = gImportEmails = 1;
-    gImportFormat = 2;
-    Import(std::string(c.row) + "\n");
+    ResetImportOptions();
+    alerts.clear();
+    gImportIDs = c.ids;
+    gImportNames = gImportEmails = 1;
+    gImportFormat = c.format;
+    Import(std::string(c.row) + "\r\n");
     ASSERT_EQ(NumStudents(), 1);
     EXPECT_EQ(gStudents[0].name.str(), c.name);
     EXPECT_EQ(gEmailAddresses[0].recipients.str(), c.recipients);
     EXPECT_EQ(gEmailAddresses[0].blindCopies.str(), c.blindCopies);
+    ShowImportErrors();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back().title, "Import finished");
+    if (c.caution) {
+      ASSERT_EQ(alerts.size(), 2u);
+      EXPECT_EQ(alerts[0].title, c.caution);
+    } else {
+      EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
+    }
   }
 }
 
