@@ -407,6 +407,12 @@ const char kNothingSent[] = " Your report was not uploaded.";
 
 // What a failed transfer says about its cause, or "" when it names none.
 std::string CauseOfTransferFailure(const std::string& lower) {
+  // First: the loader's words name other libraries (libssl) and "failed to connect" leads
+  // the framework's message, yet neither network nor certificate is at fault.
+  if (Has(lower, {"libcurl.so.4 could not be opened"}))
+    return "The upload cannot run because this computer's libcurl library (libcurl.so.4, "
+           "package libcurl4) is missing or cannot be used. Ask whoever looks after this "
+           "computer to install it.";
   if (Has(lower, {"certificate", "ssl", "tls"}))
     return "The Lorvex service's security certificate is not trusted, so the connection was "
            "refused.";

@@ -453,6 +453,10 @@ TEST(LorvexOutcomeTest, TheFrameworksStatusAndMessageBecomeOneSentence) {
   const std::string unreachable =
       "The Lorvex service cannot be reached. Check that this computer is connected to the "
       "Internet.";
+  const std::string noLibcurl =
+      "The upload cannot run because this computer's libcurl library (libcurl.so.4, package "
+      "libcurl4) is missing or cannot be used. Ask whoever looks after this computer to "
+      "install it.";
   struct Row {
     int status;
     std::string message;
@@ -490,6 +494,13 @@ TEST(LorvexOutcomeTest, TheFrameworksStatusAndMessageBecomeOneSentence) {
        "The Lorvex service refused the upload (HTTP 404)." + notSent + " (Error 125)"},
       {201, "Failed to connect to https://lorvex.invalid/AdminDataUpload.page", false,
        unreachable + notSent + " (Error 201)"},
+      // No libcurl to transfer with: the loader's words, not the network nor a certificate.
+      {201, "Failed to connect to https://lorvex.example/AdminDataUpload.page (libcurl.so.4 "
+            "could not be opened: libssl.so.3: cannot open shared object file: No such file "
+            "or directory)", false, noLibcurl + notSent + " (Error 201)"},
+      {201, "Failed to connect to https://lorvex.example/AdminDataUpload.page (libcurl.so.4 "
+            "could not be opened: /usr/lib/x86_64-linux-gnu/libcurl.so.4: undefined symbol: "
+            "curl_mime_data_cb)", false, noLibcurl + notSent + " (Error 201)"},
       {301, "returnCode = 'authenticationFailed'", false,
        "The Lorvex service refused your account." + notSent + " (Error 301)"},
       {305, "returnCode = 'dataMaintenance'", false,

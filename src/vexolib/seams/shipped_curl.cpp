@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 
 #include <curl/curl.h>
@@ -18,8 +19,31 @@ namespace {
 // The name libcurl's programs are linked against: its ABI has kept it since 2006.
 const char curlLibrary[] = "libcurl.so.4";
 
+// No NEEDED entry names libcurl, so the library says that it needs it in an ELF note of the
+// freedesktop convention for libraries opened at run time (type 0x407c0c0a, owner "FDO",
+// a JSON list), where packaging tools and readers of the file find it.
+#define CURL_DLOPEN_NOTE_JSON                                                            \
+  "[{\"feature\":\"transfer\",\"description\":\"HTTP and HTTPS transfers to the Lorvex " \
+  "service\",\"priority\":\"required\",\"soname\":[\"libcurl.so.4\"]}]"
+
+struct DlopenNote {
+  std::uint32_t ownerSize;
+  std::uint32_t jsonSize;
+  std::uint32_t type;
+  char owner[4];
+  char json[sizeof CURL_DLOPEN_NOTE_JSON];
+};
+static_assert(sizeof(DlopenNote) % 4 == 0, "a note ends on a 4-byte boundary");
+
+// Aligned by hand: the compiler would align an object this large to 32 bytes, and readers
+// of notes take a section aligned past 8 for a corrupt one.
+__attribute__((used, section(".note.dlopen"), aligned(4))) const DlopenNote dlopenNote = {
+    sizeof(DlopenNote::owner), sizeof(DlopenNote::json), 0x407c0c0a, "FDO", CURL_DLOPEN_NOTE_JSON};
+
 struct CurlFunctions {
   bool loaded = false;
+  // Why libcurl cannot be used, for the message of every set-up that fails for it.
+  std::string failure;
   CURLcode (*globalInit)(long) = nullptr;
   void (*globalCleanup)() = nullptr;
   CURL* (*easyInit)() = nullptr;
@@ -51,7 +75,8 @@ CurlFunctions openCurl() {
   void* library = ::dlopen(curlLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!library) {
     const char* why = ::dlerror();
-    vexo::platform::trace(std::string("Cannot open ") + curlLibrary + ": " + (why ? why : ""));
+    f.failure = std::string(curlLibrary) + " could not be opened: " + (why ? why : "");
+    vexo::platform::trace(f.failure);
     return f;
   }
   f.loaded = resolve(library, "curl_global_init", f.globalInit) &&
@@ -71,13 +96,17 @@ CurlFunctions openCurl() {
              resolve(library, "curl_mime_data", f.mimeData) &&
              resolve(library, "curl_mime_data_cb", f.mimeDataCb);
   if (!f.loaded) {
-    vexo::platform::trace(std::string(curlLibrary) + " lacks a function the framework needs");
+    // The loader's words name the function that is missing.
+    const char* why = ::dlerror();
+    f.failure = std::string(curlLibrary) + " could not be opened: " +
+                (why ? why : "a function the framework needs is missing");
+    vexo::platform::trace(f.failure);
   }
   return f;
 }
 
 // Opened once, by the first caller; a library that cannot be opened stays unopened, and
-// every transfer set-up fails as libcurl's own failing set-up would.
+// every transfer set-up fails as libcurl's own failing set-up would, its words saying why.
 const CurlFunctions& curl() {
   static const CurlFunctions functions = openCurl();
   return functions;
@@ -145,7 +174,7 @@ CURLcode curl_easy_perform(CURL* handle) {
 }
 
 const char* curl_easy_strerror(CURLcode code) {
-  return curl().loaded ? curl().easyStrerror(code) : "libcurl not available";
+  return curl().loaded ? curl().easyStrerror(code) : curl().failure.c_str();
 }
 
 curl_mime* curl_mime_init(CURL* handle) {

@@ -148,8 +148,10 @@ void Session::connect(const std::string& url) {
   sidesteppingEnabled = platform::getBoolConfigOption("ssenabled", false);
   transceiver = Transceiver::makeTransceiver(transferLib, connectionDef, url, getClientAppName());
   if (!transceiver->connect()) {
+    const std::string cause = transceiver->getFailureCause();
     transceiver.reset();
-    throw VexoException(status::connectionFailed, "Failed to connect to " + url);
+    throw VexoException(status::connectionFailed,
+                        "Failed to connect to " + url + (cause.empty() ? "" : " (" + cause + ")"));
   }
   platform::trace("exit connect");
 }

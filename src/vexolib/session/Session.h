@@ -50,7 +50,8 @@ class Session {
   // transport picks up the proxy at its next request; the library at the next connect.
   void chooseConnectionVariant(int index);
   // Replaces any transport. VexoException 201 "Failed to connect to <url>" when the
-  // transport cannot connect; the session is then not connected.
+  // transport cannot connect, followed by " (<cause>)" when it says why (libcurl that could
+  // not be opened); the session is then not connected.
   void connect(const std::string& url);
   // std::logic_error "Not connected" without a transport; VexoException 103 "Failed to
   // disconnect." when the transport's own disconnect fails (the session is disconnected).

@@ -100,7 +100,8 @@ bool CurlTransceiver::connect() {
   if (pCurl) {
     return true;  // a second handle would leak the first and its global reference
   }
-  if (!curlshared::pushCurlGlobalScope()) {
+  failureCause.clear();
+  if (!curlshared::pushCurlGlobalScope(&failureCause)) {
     return false;
   }
   pCurl = curl_easy_init();

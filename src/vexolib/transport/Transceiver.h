@@ -74,8 +74,8 @@ class Transceiver {
   virtual unsigned long getMaxRecommendedPostSize() const = 0;
   virtual long getMaxChunkSize() const;
 
-  // Why the last request ended without an answer (curl_shared.h's describeFailure); empty
-  // when it had one.
+  // Why the last request ended without an answer (curl_shared.h's describeFailure), or why
+  // the last connect failed where the transport can tell; empty otherwise.
   const std::string& getFailureCause() const { return failureCause; }
   // The status for a message: "<status>", followed by " (<cause>)" when the last request
   // ended without an answer, so that a caller tells a refused connection from a stall.

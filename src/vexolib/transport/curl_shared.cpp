@@ -27,7 +27,7 @@ int globalDepth = 0;
 
 }  // namespace
 
-bool pushCurlGlobalScope() {
+bool pushCurlGlobalScope(std::string* why) {
   if (globalDepth != 0) {
     ++globalDepth;
     return true;
@@ -35,6 +35,9 @@ bool pushCurlGlobalScope() {
   const CURLcode rc = curl_global_init(CURL_GLOBAL_ALL);
   if (rc != CURLE_OK) {
     platform::trace("Failed to initialize CURL (" + std::to_string(static_cast<int>(rc)) + ")");
+    if (why) {
+      *why = curl_easy_strerror(rc);
+    }
     return false;
   }
   ++globalDepth;

@@ -20,7 +20,9 @@ namespace curlshared {
 const std::size_t maxUrlLength = 255;
 const std::size_t errorBufferSize = 512;
 
-bool pushCurlGlobalScope();
+// Takes one reference to libcurl's global set-up. False when the set-up fails, with
+// libcurl's words for it in `why` (the shipped library's: why libcurl could not be opened).
+bool pushCurlGlobalScope(std::string* why = nullptr);
 void popCurlGlobalScope();
 int curlGlobalScopeDepth();
 

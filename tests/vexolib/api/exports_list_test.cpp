@@ -1,11 +1,16 @@
 // The interface as a client sees it: the library exports exactly the names the public header
 // declares, the link-check program takes the address of every one of them, no test seam
-// went into the shipped library, and loading it does not load libcurl.
+// went into the shipped library, and loading it does not load libcurl but names it in a note.
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <elf.h>
 
 #include <boost/filesystem.hpp>
 #include <boost/regex.hpp>
@@ -116,8 +121,78 @@ TEST(ExportsListTest, TheShippedLibraryHoldsNoTestSeam) {
   EXPECT_GT(seamSources, 0);
 }
 
+struct ElfNote {
+  std::uint32_t ownerSize = 0;
+  std::uint32_t type = 0;
+  std::string owner;    // ownerSize bytes, its NUL included
+  std::string payload;  // every byte of the description, a NUL included where there is one
+};
+
+// The notes of the section named `wanted` in an ELF64 file of this machine's byte order,
+// read from the bytes themselves (binutils may not decode a newer note type); none when the
+// section is missing, is not a note section, or runs past the file.
+std::vector<ElfNote> sectionNotes(const std::string& file, const std::string& wanted) {
+  std::vector<ElfNote> notes;
+  Elf64_Ehdr header{};
+  if (file.size() < sizeof header) {
+    return notes;
+  }
+  std::memcpy(&header, file.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shoff > file.size() ||
+      header.e_shnum > (file.size() - header.e_shoff) / sizeof(Elf64_Shdr) ||
+      header.e_shstrndx >= header.e_shnum) {
+    return notes;
+  }
+  const auto sectionHeader = [&](std::size_t index) {
+    Elf64_Shdr section{};
+    std::memcpy(&section, file.data() + header.e_shoff + index * sizeof section, sizeof section);
+    return section;
+  };
+  const auto inFile = [&](const Elf64_Shdr& section) {
+    return section.sh_offset <= file.size() && section.sh_size <= file.size() - section.sh_offset;
+  };
+  const Elf64_Shdr names = sectionHeader(header.e_shstrndx);
+  if (!inFile(names)) {
+    return notes;
+  }
+  for (std::size_t i = 0; i < header.e_shnum; ++i) {
+    const Elf64_Shdr section = sectionHeader(i);
+    if (section.sh_name >= names.sh_size ||
+        std::strncmp(file.data() + names.sh_offset + section.sh_name, wanted.c_str(),
+                     names.sh_size - section.sh_name) != 0) {
+      continue;
+    }
+    if (section.sh_type != SHT_NOTE || !inFile(section)) {
+      return notes;
+    }
+    const std::string bytes = file.substr(section.sh_offset, section.sh_size);
+    const auto padded = [](std::size_t n) { return (n + 3) & ~std::size_t(3); };
+    for (std::size_t at = 0; bytes.size() - at >= 12;) {
+      ElfNote note;
+      std::uint32_t payloadSize = 0;
+      std::memcpy(&note.ownerSize, bytes.data() + at, 4);
+      std::memcpy(&payloadSize, bytes.data() + at + 4, 4);
+      std::memcpy(&note.type, bytes.data() + at + 8, 4);
+      const std::size_t ownerAt = at + 12;
+      const std::size_t payloadAt = ownerAt + padded(note.ownerSize);
+      if (payloadAt > bytes.size() || padded(payloadSize) > bytes.size() - payloadAt) {
+        break;
+      }
+      note.owner = bytes.substr(ownerAt, note.ownerSize);
+      note.payload = bytes.substr(payloadAt, payloadSize);
+      notes.push_back(note);
+      at = payloadAt + padded(payloadSize);
+    }
+    return notes;
+  }
+  return notes;
+}
+
 // Loading the library brings no libcurl (nor what libcurl brings): it is opened when the
-// first transfer sets it up, so nothing of it is needed, or bound, at load.
+// first transfer sets it up, so nothing of it is needed, or bound, at load. Instead of a
+// NEEDED entry, the freedesktop dlopen note names it: owner "FDO", type 0x407c0c0a, a JSON
+// list whose entry requires the soname libcurl.so.4.
 TEST(ExportsListTest, TheShippedLibraryOpensLibcurlOnlyForATransfer) {
   const std::string library = VEXOKIT_LIBRARY;
   const std::string needed = commandOutput("objdump -p '" + library + "'");
@@ -126,6 +201,25 @@ TEST(ExportsListTest, TheShippedLibraryOpensLibcurlOnlyForATransfer) {
   const std::string undefined = commandOutput("nm -D --undefined-only '" + library + "'");
   ASSERT_NE(undefined.find("dlopen"), std::string::npos);
   EXPECT_EQ(undefined.find("curl_"), std::string::npos) << undefined;
+
+  const std::vector<ElfNote> notes = sectionNotes(slurp(library), ".note.dlopen");
+  ASSERT_EQ(notes.size(), 1u);
+  const ElfNote& note = notes[0];
+  EXPECT_EQ(note.ownerSize, 4u);
+  EXPECT_EQ(note.owner, std::string("FDO", 4));
+  EXPECT_EQ(note.type, 0x407c0c0au);
+  ASSERT_FALSE(note.payload.empty());
+  EXPECT_EQ(note.payload.back(), '\0') << "the JSON ends with its NUL";
+  const std::string json = note.payload.substr(0, note.payload.find('\0'));
+  EXPECT_EQ(json.size() + 1, note.payload.size()) << "nothing after the JSON's NUL";
+  // One entry: a list of one object.
+  EXPECT_EQ(json.rfind("[{", 0), 0u) << json;
+  EXPECT_EQ(json.find('{', 2), std::string::npos) << json;
+  EXPECT_EQ(json.substr(json.size() - 2), "}]") << json;
+  EXPECT_NE(json.find("\"soname\":[\"libcurl.so.4\"]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"priority\":\"required\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"feature\":\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"description\":\""), std::string::npos) << json;
 }
 
 // Every export defined in the library's sources, those to come included, runs in the one

@@ -286,5 +286,36 @@ TEST_F(ProgramUploadTest, AMissingFileIsRefusedBeforeAnythingIsSent) {
   EXPECT_TRUE(uploadRequests().empty());
 }
 
+// libcurl is opened when the first transfer sets it up. The client links none of its own, so
+// the stand-in first on LD_LIBRARY_PATH is the one the library meets: the upload fails at
+// once as a failed connection whose message gives the loader's reason, and the file stays.
+TEST_F(ProgramUploadTest, ALibcurlThatCannotBeUsedFailsTheConnectionAndSaysWhy) {
+  const std::string file = makeFile("report.txt", "<uploadfile>\n</uploadfile>\n");
+  struct Case {
+    std::string folder;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {VEXO_CURL_BEFORE_MIME,
+       std::string(VEXO_CURL_BEFORE_MIME) + "/libcurl.so.4: undefined symbol: curl_mime_init"},
+      {VEXO_CURL_NEEDS_ABSENT,
+       "libvexo_absent_library.so: cannot open shared object file: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    int status = 0;
+    // Bounded, so that a hang fails the test instead of stopping it.
+    const std::string out = runCommand("LD_LIBRARY_PATH=" + quoted(c.folder) + " timeout 60 " +
+                                           quoted(VEXO_SEND_FILES_CLIENT) + " " +
+                                           quoted(VEXOKIT_LIBRARY) + " - " + quoted(file),
+                                       &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "status=201\nmessage=Failed to connect to " + uploadUrl() +
+                       " (libcurl.so.4 could not be opened: " + c.reason + ")\n");
+    EXPECT_TRUE(exists(file));
+  }
+  EXPECT_TRUE(uploadRequests().empty());
+}
+
 }  // namespace
 }  // namespace vexotest
