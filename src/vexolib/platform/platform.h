@@ -52,7 +52,8 @@ void initClient();
 // ---- Configuration file -----------------------------------------------------------------
 // The options of the first vexo.ini found: ${XDG_CONFIG_HOME:-~/.config}/vexo/, then the
 // first $XDG_CONFIG_DIRS entry (default /etc/xdg) /vexo/, then /etc/vexo/. No file, or any
-// failure while reading it, gives the empty map.
+// failure while reading it, gives the empty map. The first file found is read only when it
+// is a regular file of at most 1 MiB; otherwise a trace line names it and why.
 std::map<std::string, std::string> readConfigOptions();
 // Reading pages by URL (startUrlReader, readUrl, stopUrlReader) drives the transport's URL
 // reader, so it sits with the transport: transport/url_reading.h.
