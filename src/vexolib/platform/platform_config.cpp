@@ -183,6 +183,17 @@ bool readConfigFileText(const std::string& path, std::string& text, std::string&
   return true;
 }
 
+// The upload page these options name: "uploadurl" whole, else the prefix's page.
+std::string uploadUrlIn(const std::map<std::string, std::string>& options) {
+  const auto upload = options.find("uploadurl");
+  if (upload != options.end()) {
+    return upload->second;
+  }
+  const auto prefix = options.find("urlprefix");
+  return (prefix != options.end() ? prefix->second : builtInUrlPrefix()) +
+         "/AdminDataUpload.page";
+}
+
 }  // namespace
 
 std::map<std::string, std::string> parseConfigOptionLines(
@@ -262,7 +273,16 @@ std::string getSessionUrl() {
 }
 
 std::string getUploadUrl() {
-  return getStringConfigOption("uploadurl", getUrlPrefix() + "/AdminDataUpload.page");
+  ensureConfigOptionsLoaded();
+  return uploadUrlIn(configState().options);
+}
+
+std::string getUploadUrlWithoutLoading() {
+  const ConfigState& st = configState();
+  if (st.loaded) {
+    return uploadUrlIn(st.options);
+  }
+  return uploadUrlIn(readConfigOptions());
 }
 
 void initClient() {
@@ -297,6 +317,11 @@ std::map<std::string, std::string> readConfigOptions() {
   } catch (...) {
     return {};
   }
+}
+
+std::string getUserConfigFilePath() {
+  const std::string userFolder = priv::configDomainFolders().front();
+  return userFolder.empty() ? std::string() : vexoFolderIn(userFolder) + "/vexo.ini";
 }
 
 namespace detail {
