@@ -97,6 +97,17 @@ VEXOKIT_API void vexo25_setTracingEnabled(unsigned char enabled) VEXOKIT_NOEXCEP
 VEXOKIT_API void vexo25_setTraceLogDirectory(const char* path) VEXOKIT_NOEXCEPT;
 /* Valid until the next call of this function (not one of the 32 kept texts). */
 VEXOKIT_API const char* vexo25_getTraceLogDirectory(void) VEXOKIT_NOEXCEPT;
+/* Added in version node VEXOKIT_2. The address an upload made now would go to, and the path
+ * of the user's own vexo.ini, whether or not that file exists (empty for a user without a
+ * home folder), each copied with its terminating zero byte. Unlike every other call it does
+ * not set the framework up: when an earlier call has read the configuration for the
+ * process it answers from that, else it reads vexo.ini afresh and keeps nothing, so a file
+ * written after it is seen by the next upload. Where nothing sets an address, the answer is
+ * the built-in one, whose host lies in the reserved domain .invalid and never connects.
+ * Sets the last status and message: 0, or 103 for a null buffer or one too small for its
+ * text, and then neither buffer is written. */
+VEXOKIT_API int vexo25_getUploadAddress(char* url, int urlSize, char* userFile, int userFileSize)
+    VEXOKIT_NOEXCEPT;
 /* Records the message for the service; an error also sends the pending messages to a
  * connected session, whose failure ends the session (see vexo25_getErrorMessage). */
 VEXOKIT_API void vexo25_logMessage(unsigned char isError, const char* subcategory,
@@ -294,6 +305,8 @@ VEXOKIT_API void vexo25_setMaxTraceLogFiles(int count) VEXOKIT_NOEXCEPT;
 typedef int (*vexo25_addFile_fn)(const char*, const VexoFileSpec*);
 typedef int (*vexo25_sendFiles_fn)(const char*, const char*, const char*, const char*, int,
                                    char*, int);
+/* Looked up on its own: a library older than VEXOKIT_2 lacks it. */
+typedef int (*vexo25_getUploadAddress_fn)(char*, int, char*, int);
 
 #ifdef __cplusplus
 }

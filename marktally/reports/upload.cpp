@@ -546,10 +546,36 @@ LorvexOutcome LorvexUploadOutcome(int status, const std::string& message) {
   return out;
 }
 
+namespace {
+
+// A host in the reserved domain "invalid" is never found, so nothing sent there connects;
+// the framework's own address, where none is set, is one.
+bool NeverConnects(const std::string& address) {
+  const size_t scheme = address.find("://");
+  const size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  std::string host = address.substr(start, address.find_first_of("/?#", start) - start);
+  host.erase(0, host.rfind('@') == std::string::npos ? 0 : host.rfind('@') + 1);
+  host = host.substr(0, host.find(':'));
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string domain = ".invalid";
+  return host == "invalid" ||
+         (host.size() > domain.size() &&
+          host.compare(host.size() - domain.size(), domain.size(), domain) == 0);
+}
+
+}  // namespace
+
 bool LorvexAddressIsSet() {
-  const FrameworkUploadAddress where = FrameworkUploadAddressNow();
-  if (!where.builtIn) return true;
-  std::string file = where.userFile;
+  const vexo25_getUploadAddress_fn ask = FrameworkEntries().getUploadAddress;
+  char address[4096] = {};
+  char userFile[4096] = {};
+  // A library that cannot say (an older one, or an address too long to take) goes on: its
+  // own status then tells what came of the upload.
+  if (!ask || ask(address, sizeof address, userFile, sizeof userFile) != 0 ||
+      !NeverConnects(address))
+    return true;
+  std::string file = userFile;
   const char* home = std::getenv("HOME");
   const std::string folder = home && home[0] == '/' ? std::string(home) + "/" : "";
   if (!folder.empty() && file.compare(0, folder.size(), folder) == 0)

@@ -15,9 +15,7 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <map>
 #include <memory>
-#include <optional>
 #include <sstream>
 
 #include "marktally/model/fileutil.h"
@@ -216,10 +214,6 @@ class UploadTest : public WindowTest {
 
   void SetUp() override {
     WindowTest::SetUp();
-    // The service's address where a teacher sets it (the framework itself is pointed at
-    // the service once for the suite).
-    std::filesystem::create_directories(Path("config/vexo"));
-    Spit(Path("config/vexo/vexo.ini"), "[vexo]\nurlprefix=" + service_->url("") + "\n");
     SetModalStuckHandler([](DialogRef d) {
       ADD_FAILURE() << "dialog " << GetDialogID(d) << " waits for input the test does not give";
       return GetDialogCancelItem(d) ? GetDialogCancelItem(d) : DialogItemIndex{1};
@@ -549,91 +543,6 @@ TEST(LorvexOutcomeTest, TheFrameworksStatusAndMessageBecomeOneSentence) {
   EXPECT_NE(longPage.text.find("\r" + page), std::string::npos);
 }
 
-// The framework's settings file as the program reads it, by the framework's rule: which
-// file, which section and which lines set the upload's address.
-TEST(FrameworkUploadAddressTest, TheSettingsFileIsFoundAndReadAsTheFrameworkReadsIt) {
-  char pattern[] = "/tmp/mt-vexo-ini-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const std::string root = pattern;
-  const char* names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"};
-  std::map<std::string, std::optional<std::string>> saved;
-  for (const char* n : names) saved[n] = getenv(n) ? std::optional<std::string>(getenv(n)) : std::nullopt;
-  const std::string builtIn = "https://lorvex.invalid/AdminDataUpload.page";
-  struct Row {
-    const char* name;
-    const char* configHome;  // null: unset; relative: ignored as the framework does
-    const char* userIni;     // under the user's folder; null: none
-    const char* localIni;    // under the first absolute XDG_CONFIG_DIRS folder; null: none
-    std::string address;
-  };
-  const Row rows[] = {
-      {"nothing anywhere", nullptr, nullptr, nullptr, builtIn},
-      {"~/.config", nullptr, "[vexo]\nurlprefix=https://a.example\n", nullptr,
-       "https://a.example/AdminDataUpload.page"},
-      {"XDG_CONFIG_HOME", "/cfg", "[vexo]\nurlprefix=https://b.example\n", nullptr,
-       "https://b.example/AdminDataUpload.page"},
-      {"a relative XDG_CONFIG_HOME is ignored", "cfg", "[vexo]\nurlprefix=https://c.example",
-       nullptr, "https://c.example/AdminDataUpload.page"},
-      {"uploadurl before urlprefix", nullptr,
-       "[vexo]\r\nuploadurl=https://u.example/up\r\nurlprefix=https://p.example\r\n", nullptr,
-       "https://u.example/up"},
-      {"blanks and capitals", nullptr, "  [VeXo]  \n\t UrlPrefix \t=  https://d.example \n",
-       nullptr, "https://d.example /AdminDataUpload.page"},
-      {"the last of two", nullptr,
-       "[vexo]\nurlprefix=https://e.example\n[vexo]\nurlprefix=https://f.example\n", nullptr,
-       "https://f.example/AdminDataUpload.page"},
-      {"another section", nullptr, "[vexo]\n[other]\nurlprefix=https://g.example\n", nullptr,
-       builtIn},
-      {"before any section", nullptr, "urlprefix=https://h.example\n[vexo]\n", nullptr, builtIn},
-      // The name runs to the last "=" of its word when no "=" follows the word.
-      {"an = in the value", nullptr, "[vexo]\nurlprefix=https://i.example/?a=b\n", nullptr,
-       builtIn},
-      {"the local folder", nullptr, nullptr, "[vexo]\nurlprefix=https://j.example\n",
-       "https://j.example/AdminDataUpload.page"},
-      // Only the first file found is read.
-      {"the user's file hides the local one", nullptr, "[vexo]\ntrace=1\n",
-       "[vexo]\nurlprefix=https://k.example\n", builtIn},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    std::filesystem::remove_all(root);
-    std::filesystem::create_directories(root + "/home");
-    setenv("HOME", (root + "/home").c_str(), 1);
-    std::string user = root + "/home/.config";
-    if (!r.configHome) {
-      unsetenv("XDG_CONFIG_HOME");
-    } else if (r.configHome[0] == '/') {
-      user = root + r.configHome;
-      setenv("XDG_CONFIG_HOME", user.c_str(), 1);
-    } else {
-      setenv("XDG_CONFIG_HOME", r.configHome, 1);
-    }
-    setenv("XDG_CONFIG_DIRS", ("relative:" + root + "/xdg:" + root + "/other").c_str(), 1);
-    if (r.userIni) {
-      std::filesystem::create_directories(user + "/vexo");
-      Spit(user + "/vexo/vexo.ini", r.userIni);
-    }
-    if (r.localIni) {
-      std::filesystem::create_directories(root + "/xdg/vexo");
-      Spit(root + "/xdg/vexo/vexo.ini", r.localIni);
-    }
-    const FrameworkUploadAddress where = FrameworkUploadAddressNow();
-    EXPECT_EQ(where.address, r.address);
-    EXPECT_EQ(where.builtIn, r.address == builtIn);
-    EXPECT_EQ(where.userFile, user + "/vexo/vexo.ini");
-  }
-  // A pipe in the file's place is never read (it would wait for a writer).
-  std::filesystem::remove_all(root + "/home/.config");
-  unsetenv("XDG_CONFIG_HOME");
-  std::filesystem::create_directories(root + "/home/.config/vexo");
-  ASSERT_EQ(mkfifo((root + "/home/.config/vexo/vexo.ini").c_str(), 0600), 0);
-  EXPECT_TRUE(FrameworkUploadAddressNow().builtIn);
-  std::filesystem::remove_all(root);
-  for (const auto& [n, v] : saved) {
-    if (v) setenv(n.c_str(), v->c_str(), 1); else unsetenv(n.c_str());
-  }
-}
-
 TEST_F(UploadTest, TheProgressWindowDrawsWhileTheWorkerUploadsAndNoCommandRuns) {
   OpenSample(Path("Slow.mtb"), 60, 20);
   // A slow link, and a service that takes a second to answer; meanwhile the loop's thread
@@ -846,31 +755,34 @@ TEST_F(UploadTest, AnUploadFileThatFailedIsNeverHandedToTheFramework) {
 }
 
 // A fresh install has no address of the service: the command says so, and where to set
-// it, before it asks or writes anything; an address set either way lets it go on.
+// it, before it asks or writes anything. The framework says where it would upload (its
+// own tests read vexo.ini); a library too old to say is left to report for itself.
 TEST_F(UploadTest, WithoutAnAddressTheLorvexCommandSaysWhereToSetIt) {
   OpenSample(Path("Fresh.mtb"), 3, 2);
   gStudents[2].id.clear();  // the command's first question, where it goes on
-  const std::string ini = Path("config/vexo/vexo.ini");
   const std::string noAddress =
       "No address of the Lorvex service is set, so nothing was written or sent. Ask your "
       "school for the address, then add the lines [vexo] and urlprefix= followed by the "
-      "address to this file:\r" + ini;
+      "address to this file:\r" + Path("config/vexo/vexo.ini");
   struct Row {
     const char* name;
-    const char* ini;  // null: no file
+    const char* address;            // where the framework would upload
+    const char* uploadAddressName;  // null: the library's own
     bool refused;
   };
   const Row rows[] = {
-      {"no file", nullptr, true},
-      {"no address in it", "[vexo]\ntrace=0\n", true},
-      {"the address in another section", "[other]\nurlprefix=https://x.example\n", true},
-      {"the built-in address written out", "[vexo]\nurlprefix=https://lorvex.invalid\n", true},
-      {"an upload address", "[VEXO]\n  UploadURL = https://x.example/up\n", false},
+      {"the built-in address", "https://lorvex.invalid/AdminDataUpload.page", nullptr, true},
+      {"any host that is never found", "http://u@Lorvex.INVALID.:8443?x", nullptr, true},
+      {"an address", "https://x.example/up", nullptr, false},
+      {"a host that only ends in invalid", "https://notinvalid/up", nullptr, false},
+      {"a library without the call", "https://lorvex.invalid/AdminDataUpload.page",
+       "vexo25_getUploadAddressGone", false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    std::filesystem::remove(ini);
-    if (r.ini) Spit(ini, r.ini);
+    UploadTo(r.address);
+    SetFrameworkNamesForTesting(VEXOKIT_LIBRARY, nullptr, nullptr, r.uploadAddressName);
+    ASSERT_TRUE(FrameworkAvailable());
     alerts.clear();
     answers = {1, 1, 1};
     if (!r.refused) ScriptDialog(gExportLorvexDialog, {ClickStep(2)});

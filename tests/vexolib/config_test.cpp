@@ -1,4 +1,15 @@
 // The configuration grammar, the search for vexo.ini, and option look-ups and overrides.
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <boost/filesystem.hpp>
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
@@ -122,6 +133,159 @@ TEST_F(ConfigTest, XdgDefaultsAreFollowed) {
   vexotest::ScopedEnv noConfigHome("XDG_CONFIG_HOME", "/nonexistent-vexo-test");
   vexotest::ScopedEnv configDirs("XDG_CONFIG_DIRS", dirs.c_str());
   EXPECT_EQ(platform::readConfigOptions(), (Options{{"from", "etc"}}));
+}
+
+// What readConfigOptions gave in a child process, or ended = false when the child had not
+// finished by the deadline (it is killed then): a reader that waits on a FIFO or reads a
+// device for ever must fail the test, not hang it.
+struct ChildRead {
+  bool ended = false;
+  Options options;
+  std::string traces;  // every trace line, one a line
+};
+
+ChildRead readConfigOptionsInChild(bool failingRead) {
+  ChildRead result;
+  int fds[2] = {-1, -1};
+  if (::pipe(fds) != 0) {
+    return result;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+#ifndef __SANITIZE_ADDRESS__
+    // A reader of /dev/zero gives up at this bound rather than take the machine's memory.
+    const rlimit memory = {1u << 30, 1u << 30};
+    ::setrlimit(RLIMIT_AS, &memory);
+#endif
+    if (failingRead) {
+      platform::detail::failReadsAfter(8, true);
+    }
+    std::string out;
+    for (const auto& option : platform::readConfigOptions()) {
+      out += "option " + option.first + "=" + option.second + "\n";
+    }
+    for (const platform::LogEntry& entry : platform::accessLogTable()) {
+      out += entry.text + "\n";
+    }
+    for (std::size_t at = 0; at < out.size();) {
+      const ssize_t n = ::write(fds[1], out.data() + at, out.size() - at);
+      if (n <= 0) {
+        break;
+      }
+      at += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  for (int waited = 0; waited < 10000;) {
+    pollfd ready = {fds[0], POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) {
+      waited += 100;
+      continue;
+    }
+    char chunk[4096];
+    const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+    if (n <= 0) {
+      result.ended = true;
+      break;
+    }
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  if (!result.ended) {
+    ::kill(child, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::size_t start = 0;
+  for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = out.substr(start, end - start);
+    if (line.compare(0, 7, "option ") == 0) {
+      const std::size_t equals = line.find('=');
+      result.options[line.substr(7, equals - 7)] = line.substr(equals + 1);
+    } else {
+      result.traces += line + "\n";
+    }
+  }
+  return result;
+}
+
+// The first vexo.ini found is read only when it is a regular file of at most 1 MiB: anything
+// else would hold the caller (a FIFO waits for a writer, a device never ends) or is no
+// settings file. It then gives no option at all, as a file that cannot be read does, and a
+// trace line says which file and why.
+TEST_F(ConfigTest, OnlyARegularFileOfAtMostOneMiBIsRead) {
+  const std::string folder = vexotest::sandboxRoot() + "/config/vexo";
+  const std::string ini = folder + "/vexo.ini";
+  const std::string settings = "[vexo]\nurlprefix=http://user\n";
+  const std::string oneMiB = settings + std::string((1u << 20) - settings.size() - 1, ' ') + "\n";
+  enum Kind { fifo, socket, deviceLink, folderInPlace, file, failingFile };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::string bytes;
+    const char* why;  // the end of the trace line; null: read
+  };
+  const Case cases[] = {
+      {"a FIFO", fifo, "", "' is not a regular file."},
+      {"a socket", socket, "", "' is not a regular file."},
+      {"a link to /dev/zero", deviceLink, "", "' is not a regular file."},
+      {"a folder", folderInPlace, "", nullptr},
+      {"one byte over 1 MiB", file, oneMiB + " ", "' is larger than 1 MiB."},
+      {"a read that fails", failingFile, settings, "' cannot be read (Input/output error)."},
+      {"exactly 1 MiB", file, oneMiB, nullptr},
+      {"a settings file", file, settings, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boost::filesystem::remove_all(folder);
+    boost::filesystem::create_directories(folder);
+    switch (c.kind) {
+      case fifo:
+        ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+        break;
+      case socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un at = {};
+        at.sun_family = AF_UNIX;
+        ASSERT_LT(ini.size(), sizeof at.sun_path);
+        std::memcpy(at.sun_path, ini.c_str(), ini.size() + 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+        ::close(fd);
+        break;
+      }
+      case deviceLink:
+        ASSERT_EQ(::symlink("/dev/zero", ini.c_str()), 0);
+        break;
+      case folderInPlace:
+        boost::filesystem::create_directories(ini);
+        break;
+      case file:
+      case failingFile:
+        vexotest::writeFile(ini, c.bytes);
+        break;
+    }
+    const ChildRead read = readConfigOptionsInChild(c.kind == failingFile);
+    ASSERT_TRUE(read.ended) << "the reader did not return";
+    if (c.why) {
+      EXPECT_TRUE(read.options.empty());
+      EXPECT_NE(read.traces.find(": vexo.ini not read, every option takes its default: '" +
+                                 ini + c.why + "\n"),
+                std::string::npos)
+          << read.traces;
+    } else if (c.kind == folderInPlace) {
+      // Skipped as no file, so the search goes on (here to nothing).
+      EXPECT_TRUE(read.options.empty());
+      EXPECT_NE(read.traces.find(": vexo.ini skipped: '" + ini + "' is a folder.\n"),
+                std::string::npos)
+          << read.traces;
+    } else {
+      EXPECT_EQ(read.options, (Options{{"urlprefix", "http://user"}}));
+      EXPECT_EQ(read.traces.find("not read"), std::string::npos) << read.traces;
+    }
+  }
 }
 
 TEST_F(ConfigTest, LineEndsAndLastLineWithoutEnd) {

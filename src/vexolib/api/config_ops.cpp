@@ -1,6 +1,7 @@
 // Process-wide settings of the interface: configuration overrides, client attributes, the
 // trace folder, and log messages with their flush to the service.
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,30 @@ void overrideConfigOption(const char* name, const char* value) {
     return;
   }
   platform::overrideStringConfigOption(name, value);
+}
+
+int getUploadAddress(char* url, int urlSize, char* userFile, int userFileSize) {
+  if (refuseNullTexts("getUploadAddress", {url, userFile})) {
+    return getStatusCode();
+  }
+  return runOperation("getUploadAddress", SessionNeed::none, false, [&] {
+    const std::string address = platform::getUploadUrlWithoutLoading();
+    const std::string file = platform::getUserConfigFilePath();
+    const auto fits = [](const std::string& text, int size) {
+      return size > 0 && text.size() < static_cast<std::size_t>(size);
+    };
+    if (!fits(address, urlSize) || !fits(file, userFileSize)) {
+      // Part of an address names another place, so nothing rather than part of it.
+      setStatus(status::generalFailure,
+                "Buffer too small: the upload address needs " +
+                    std::to_string(address.size() + 1) + " bytes and the file path " +
+                    std::to_string(file.size() + 1) + ".");
+      return getStatusCode();
+    }
+    std::memcpy(url, address.c_str(), address.size() + 1);
+    std::memcpy(userFile, file.c_str(), file.size() + 1);
+    return 0;
+  });
 }
 
 void setClientAttribute(const char* name, const char* value) {

@@ -3,7 +3,8 @@
 // whatever escapes becomes the interface's status and message and the export's usual
 // failure answer. Every export, present and future, is written as
 //   return guarded(<failure answer>, [&] { ... });   or   guardedVoid([&] { ... });
-// or forwards to another export.
+// or forwards to another export. An export that must leave the configuration unread skips
+// the set-up, which reads it for the whole process: guarded(skipInit, <failure answer>, ...).
 #pragma once
 
 #include <string>
@@ -48,6 +49,19 @@ template <typename Result, typename Work>
 Result guarded(Result onFailure, Work&& work) noexcept {
   try {
     ensureInited();
+    return work();
+  } catch (...) {
+    recordCurrentFailure();
+    return onFailure;
+  }
+}
+
+struct SkipInit {};
+const SkipInit skipInit{};
+
+template <typename Result, typename Work>
+Result guarded(SkipInit, Result onFailure, Work&& work) noexcept {
+  try {
     return work();
   } catch (...) {
     recordCurrentFailure();

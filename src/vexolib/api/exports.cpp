@@ -26,6 +26,11 @@ void vexo25_overrideConfigOption(const char* name, const char* value) noexcept {
   guardedVoid([&] { api::overrideConfigOption(name, value); });
 }
 
+int vexo25_getUploadAddress(char* url, int urlSize, char* userFile, int userFileSize) noexcept {
+  return guarded(vexo::api25::skipInit, failure,
+                 [&] { return api::getUploadAddress(url, urlSize, userFile, userFileSize); });
+}
+
 void vexo25_setClientAttribute(const char* name, const char* value) noexcept {
   guardedVoid([&] { api::setClientAttribute(name, value); });
 }

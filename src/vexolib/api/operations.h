@@ -59,6 +59,10 @@ const char* getTraceLogDirectory();
 void setTraceLogDirectory(const char* path);
 // Records the entry; an error also flushes the pending entries to a connected session.
 void logMessage(bool isError, const char* subcategory, const char* message);
+// The address the next upload would go to and the path of the user's vexo.ini, each copied
+// with its terminating zero; the options table is read but never loaded. Runs in the frame:
+// 0, or 103 for a null buffer or one too small (neither buffer written then).
+int getUploadAddress(char* url, int urlSize, char* userFile, int userFileSize);
 
 // ---- Information tables ------------------------------------------------------------------
 enum class InfoTable {

@@ -45,6 +45,9 @@ std::string builtInUrlPrefix();
 std::string getUrlPrefix();
 std::string getSessionUrl();
 std::string getUploadUrl();
+// What getUploadUrl answers, without loading the table: from the table once it is loaded,
+// else from the file read afresh and kept nowhere, so that a file written since is seen.
+std::string getUploadUrlWithoutLoading();
 
 // Once per process, on the first call of the exported interface.
 void initClient();
@@ -52,8 +55,11 @@ void initClient();
 // ---- Configuration file -----------------------------------------------------------------
 // The options of the first vexo.ini found: ${XDG_CONFIG_HOME:-~/.config}/vexo/, then the
 // first $XDG_CONFIG_DIRS entry (default /etc/xdg) /vexo/, then /etc/vexo/. No file, or any
-// failure while reading it, gives the empty map.
+// failure while reading it, gives the empty map. The first file found is read only when it
+// is a regular file of at most 1 MiB; otherwise a trace line names it and why.
 std::map<std::string, std::string> readConfigOptions();
+// Where the user's own vexo.ini goes, whether or not it exists; empty without a home folder.
+std::string getUserConfigFilePath();
 // Reading pages by URL (startUrlReader, readUrl, stopUrlReader) drives the transport's URL
 // reader, so it sits with the transport: transport/url_reading.h.
 

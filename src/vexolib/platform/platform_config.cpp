@@ -1,11 +1,13 @@
 // Configuration options: the process-wide table, its grammar, and reading vexo.ini.
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 
+#include "vexolib/platform/fileio.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/platform/platform_private.h"
+#include "vexolib/platform/safe_paths.h"
 #include "vexolib/platform/strutil.h"
 
 namespace vexo {
@@ -115,21 +117,81 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string vexoFolderIn(const std::string& domainFolder) {
+  return domainFolder + (strutil::endsWith(domainFolder, "/") ? "" : "/") + "vexo";
+}
+
 boost::optional<std::string> getAppSupportVexoIniPath(const std::string& domainFolder) {
   if (domainFolder.empty()) {
     return boost::none;
   }
-  const std::string folder = domainFolder + (strutil::endsWith(domainFolder, "/") ? "" : "/") +
-                             "vexo";
+  const std::string folder = vexoFolderIn(domainFolder);
   if (!isDirectory(folder)) {
     return boost::none;
   }
   const std::string file = folder + "/vexo.ini";
   struct stat st;
-  if (::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::stat(file.c_str(), &st) != 0) {
+    return boost::none;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    trace("vexo.ini skipped: '" + file + "' is a folder.");
     return boost::none;
   }
   return file;
+}
+
+// Settings are a few lines; anything larger is not a settings file, and a device behind the
+// name would be read for ever.
+const std::size_t maxConfigFileBytes = 1024 * 1024;
+
+// The file's bytes, or false with why it cannot be read. Opened only when it is a regular
+// file, without waiting, so a FIFO, socket or device in its place never holds the caller.
+bool readConfigFileText(const std::string& path, std::string& text, std::string& why) {
+  struct stat info = {};
+  const fileio::FileHandle file = fileio::openRegularFile(path, info);
+  if (!file.valid()) {
+    why = errno == EINVAL   ? "is not a regular file"
+          : errno == EISDIR ? "is a folder"
+                            : std::string("cannot be opened (") + std::strerror(errno) + ")";
+    return false;
+  }
+  const std::string tooLarge = "is larger than " + std::to_string(maxConfigFileBytes >> 20) +
+                               " MiB";
+  if (static_cast<std::uint64_t>(info.st_size) > maxConfigFileBytes) {
+    why = tooLarge;
+    return false;
+  }
+  // One byte more than its size shows a file that grew since it was looked at: it is read
+  // on, up to one byte past the bound.
+  text.assign(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  errno = 0;
+  std::size_t got = fileio::readFull(file.get(), &text[0], text.size());
+  if (got == text.size()) {
+    text.resize(maxConfigFileBytes + 1);
+    got += fileio::readFull(file.get(), &text[got], text.size() - got);
+  }
+  if (got > maxConfigFileBytes) {
+    why = tooLarge;
+    return false;
+  }
+  if (errno != 0) {
+    why = std::string("cannot be read (") + std::strerror(errno) + ")";
+    return false;
+  }
+  text.resize(got);
+  return true;
+}
+
+// The upload page these options name: "uploadurl" whole, else the prefix's page.
+std::string uploadUrlIn(const std::map<std::string, std::string>& options) {
+  const auto upload = options.find("uploadurl");
+  if (upload != options.end()) {
+    return upload->second;
+  }
+  const auto prefix = options.find("urlprefix");
+  return (prefix != options.end() ? prefix->second : builtInUrlPrefix()) +
+         "/AdminDataUpload.page";
 }
 
 }  // namespace
@@ -211,7 +273,16 @@ std::string getSessionUrl() {
 }
 
 std::string getUploadUrl() {
-  return getStringConfigOption("uploadurl", getUrlPrefix() + "/AdminDataUpload.page");
+  ensureConfigOptionsLoaded();
+  return uploadUrlIn(configState().options);
+}
+
+std::string getUploadUrlWithoutLoading() {
+  const ConfigState& st = configState();
+  if (st.loaded) {
+    return uploadUrlIn(st.options);
+  }
+  return uploadUrlIn(readConfigOptions());
 }
 
 void initClient() {
@@ -237,14 +308,20 @@ std::map<std::string, std::string> readConfigOptions() {
     }
     trace("vexo.ini path: " + *path);
     std::string text;
-    std::ifstream in(*path, std::ios::in | std::ios::binary);
-    if (in) {
-      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!readConfigFileText(*path, text, why)) {
+      trace("vexo.ini not read, every option takes its default: '" + *path + "' " + why + ".");
+      return {};
     }
     return parseConfigOptionLines(detail::splitConfigText(text));
   } catch (...) {
     return {};
   }
+}
+
+std::string getUserConfigFilePath() {
+  const std::string userFolder = priv::configDomainFolders().front();
+  return userFolder.empty() ? std::string() : vexoFolderIn(userFolder) + "/vexo.ini";
 }
 
 namespace detail {

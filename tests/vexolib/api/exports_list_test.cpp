@@ -61,7 +61,7 @@ std::set<std::string> exportedNames() {
   while (std::fgets(line, sizeof line, pipe)) {
     std::istringstream fields(line);
     std::string address, kind, name;
-    // Names come bound to the version node ("name@@VEXOKIT_1"); the node itself is skipped.
+    // Names come bound to their version node ("name@@VEXOKIT_1"); the nodes are skipped.
     if (fields >> address >> kind >> name && kind != "A") {
       names.insert(name.substr(0, name.find('@')));
     }
@@ -72,7 +72,7 @@ std::set<std::string> exportedNames() {
 
 TEST(ExportsListTest, HeaderLibraryAndLinkCheckNameTheSameFunctions) {
   const std::set<std::string> exported = exportedNames();
-  ASSERT_EQ(exported.size(), 143u);
+  ASSERT_EQ(exported.size(), 144u);
   const std::string header =
       slurp(std::string(VEXO_TEST_SOURCE_ROOT) + "/include/vexokit/vexokit.h");
   EXPECT_EQ(matches(header, "VEXOKIT_API [^;]*?\\b(vexo2[15]_\\w+)\\("), exported);

@@ -107,6 +107,7 @@ static const Export exports[] = {
     (Export)vexo25_getTaughtClassTitle,
     (Export)vexo25_getTaughtClassesCount,
     (Export)vexo25_getTraceLogDirectory,
+    (Export)vexo25_getUploadAddress,
     (Export)vexo25_getViewAsScreenName,
     (Export)vexo25_isClientUpgradeNeeded,
     (Export)vexo25_isConnected,

@@ -35,7 +35,10 @@ std::string runCommand(const std::string& command, int* status) {
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
-TEST(ExportsTest, TheLibraryExportsExactlyTheClientInterfaceUnderItsVersionNode) {
+TEST(ExportsTest, TheLibraryExportsExactlyTheClientInterfaceUnderItsVersionNodes) {
+  // Later names sit in later nodes, so that a program built for them can tell an older
+  // library by the name's absence.
+  const char* const laterNames[] = {"vexo25_getUploadAddress@@VEXOKIT_2"};
   const char* const names[] = {
       "vexo21_addFile",
       "vexo21_classDataSync",
@@ -181,13 +184,16 @@ TEST(ExportsTest, TheLibraryExportsExactlyTheClientInterfaceUnderItsVersionNode)
       "vexo25_touchSession",
       "vexo25_validatePatchDir",
   };
-  // The node itself is listed first (an absolute symbol), then every name bound to it.
+  // The nodes themselves are listed first (absolute symbols), then every name bound to one.
   std::vector<std::string> bound;
   for (const char* name : names) {
     bound.push_back(std::string(name) + "@@VEXOKIT_1\n");
   }
+  for (const char* name : laterNames) {
+    bound.push_back(std::string(name) + "\n");
+  }
   std::sort(bound.begin(), bound.end());
-  std::string expected = "VEXOKIT_1\n";
+  std::string expected = "VEXOKIT_1\nVEXOKIT_2\n";
   for (const std::string& line : bound) {
     expected += line;
   }
