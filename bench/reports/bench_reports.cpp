@@ -3,11 +3,14 @@
 // drawn, the scroll of the report view by one step, which only draws the pages in sight,
 // the class grades report printed to a PDF file, and the student scores report (1,000
 // pages) printed to a PDF file beside `pdftotext` reading that file back, with the peak
-// memory the job added and its page faults. Goal: the printing at most 0.5x `pdftotext`,
-// its page buffers reused from page to page. The ratio, the faults a page and the load
-// are printed at the end, and the run fails when a job adds more than 8 MiB to the
-// process; BENCH_PDF_TEXT=FILE keeps the text that `pdftotext` read, and the PDF file
-// beside it as FILE.pdf.
+// memory the job added, the resident memory it left and its page faults; then the same
+// job once more as the first of a fresh process, as a teacher meets it. Goals: the
+// printing at most 0.5x `pdftotext`, at most 5 page faults a page, and the process's
+// resident memory after a job at most 16 MiB above what it was before. The ratios, the
+// faults a page and the load are printed at the end; the run fails past any of these
+// goals, or when a job adds more than 8 MiB to the process's peak. BENCH_PDF_TEXT=FILE
+// keeps the text that `pdftotext` read, and the PDF file beside it as FILE.pdf;
+// BENCH_HEAP_DEFAULTS=1 runs without the program's heap policy.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -120,15 +124,25 @@ long StatusKB(const char* field) {
 // Starts the peak resident size afresh from the current one.
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// The student report's job: its peak, what it added and its faults a page, the largest
-// of the runs.
+// The student report's job: its peak, what it added to the peak, what it left resident
+// and its faults a page, the largest of the runs.
 struct PrintJobMemory {
   double peakMiB = 0;
   double addedMiB = 0;
+  double leftMiB = 0;
   double faultsPerPage = 0;
+  void Add(long beforeKB, long afterKB, long peakKB, long faults, int pages) {
+    peakMiB = std::max(peakMiB, peakKB / 1024.0);
+    addedMiB = std::max(addedMiB, (peakKB - beforeKB) / 1024.0);
+    leftMiB = std::max(leftMiB, (afterKB - beforeKB) / 1024.0);
+    faultsPerPage = std::max(faultsPerPage, static_cast<double>(faults) / std::max(1, pages));
+  }
 };
 PrintJobMemory gPrintJob;
 constexpr double kMaxAddedMiB = 8;
+constexpr double kMaxLeftMiB = 16;
+constexpr double kMaxFaultsPerPage = 5;
+constexpr double kGoalRatio = 0.5;
 
 std::string StudentReportPdf() {
   return "/tmp/marktally-bench-" + std::to_string(getpid()) + "-students.pdf";
@@ -152,17 +166,14 @@ void PrintStudentScores(benchmark::State& state) {
     const long faulted = MinorFaults() - faults;
     seconds += run;
     state.SetIterationTime(run);
-    const long peak = StatusKB("VmHWM");
-    job.peakMiB = std::max(job.peakMiB, peak / 1024.0);
-    job.addedMiB = std::max(job.addedMiB, (peak - before) / 1024.0);
-    job.faultsPerPage =
-        std::max(job.faultsPerPage, static_cast<double>(faulted) / std::max(1, PMPagesPrinted()));
+    job.Add(before, StatusKB("VmRSS"), StatusKB("VmHWM"), faulted, PMPagesPrinted());
   }
   state.counters["pages"] = PMPagesPrinted();
-  // The process's peak resident size during the job, what the job added to it, and the
-  // pages of memory it faulted in for each printed page.
+  // The process's peak resident size during the job, what the job added to it, what it
+  // left resident, and the pages of memory it faulted in for each printed page.
   state.counters["peak_MiB"] = job.peakMiB;
   state.counters["added_MiB"] = job.addedMiB;
+  state.counters["left_MiB"] = job.leftMiB;
   state.counters["faults_per_page"] = job.faultsPerPage;
   if (state.iterations() > 0) gSecondsPerRun["print"] = seconds / state.iterations();
 }
@@ -186,6 +197,77 @@ void PdftotextStudentScores(benchmark::State& state) {
   if (!keep) std::remove(text.c_str());
 }
 
+// The student report's job as the first of this fresh process, the report open as a
+// teacher would have it: one line of its milliseconds, pages, page faults and resident
+// memory before, after and at the peak (kB).
+int FirstPrintJob(const std::string& pdf) {
+  OpenReport(kStudentScoresView);
+  PMPrintToFile(pdf);
+  const long before = StatusKB("VmRSS");
+  ResetPeakMemory();
+  const long faults = MinorFaults();
+  const auto start = std::chrono::steady_clock::now();
+  gPrinting = 1;
+  PrintReport();
+  gPrinting = 0;
+  const double ms = Since(start) * 1e3;
+  const long faulted = MinorFaults() - faults;
+  const long after = StatusKB("VmRSS"), peak = StatusKB("VmHWM");
+  std::remove(pdf.c_str());
+  std::printf("first-print %.3f %d %ld %ld %ld %ld\n", ms, PMPagesPrinted(), faulted, before, after,
+              peak);
+  return PMPagesPrinted() > 0 ? 0 : 1;
+}
+
+struct FirstJob {
+  bool ran = false;
+  double ms = 0;
+  PrintJobMemory memory;
+};
+
+FirstJob FirstPrintJobInChild(const char* self) {
+  FirstJob job;
+  const std::string command =
+      std::string("'") + self + "' --first-print '" + StudentReportPdf() + ".first.pdf'";
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return job;
+  char line[256] = {};
+  while (std::fgets(line, sizeof line, child)) {
+    int pages = 0;
+    long faults = 0, before = 0, after = 0, peak = 0;
+    if (std::sscanf(line, "first-print %lf %d %ld %ld %ld %ld", &job.ms, &pages, &faults, &before,
+                    &after, &peak) == 6) {
+      job.memory.Add(before, after, peak, faults, pages);
+      job.ran = true;
+    }
+  }
+  if (pclose(child) != 0) job.ran = false;
+  return job;
+}
+
+// What a job showed against the bounds the run fails past; false past any of them.
+bool PrintJobWithinBounds(const char* what, const PrintJobMemory& job) {
+  std::printf(
+      "  %s: peak %.1f MiB, %.1f MiB added to it (at most %.0f), %.1f MiB left resident "
+      "(at most %.0f), %.1f page faults a page (at most %.0f)\n",
+      what, job.peakMiB, job.addedMiB, kMaxAddedMiB, job.leftMiB, kMaxLeftMiB, job.faultsPerPage,
+      kMaxFaultsPerPage);
+  bool within = true;
+  if (job.addedMiB > kMaxAddedMiB) {
+    std::printf("FAILED: %s added %.1f MiB to the process's peak\n", what, job.addedMiB);
+    within = false;
+  }
+  if (job.leftMiB > kMaxLeftMiB) {
+    std::printf("FAILED: %s left %.1f MiB resident\n", what, job.leftMiB);
+    within = false;
+  }
+  if (job.faultsPerPage > kMaxFaultsPerPage) {
+    std::printf("FAILED: %s faulted in %.1f pages a page\n", what, job.faultsPerPage);
+    within = false;
+  }
+  return within;
+}
+
 BENCHMARK(StudentPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(EveryStudentPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(ScrollReportView)->Unit(benchmark::kMillisecond);
@@ -196,27 +278,37 @@ BENCHMARK(PdftotextStudentScores)->UseManualTime()->Iterations(3)->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--first-print") == 0) return FirstPrintJob(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::remove(StudentReportPdf().c_str());
   const auto print = gSecondsPerRun.find("print"), read = gSecondsPerRun.find("pdftotext");
-  if (print != gSecondsPerRun.end() && read != gSecondsPerRun.end() && read->second > 0) {
+  if (print == gSecondsPerRun.end()) return 0;
+  const FirstJob first = FirstPrintJobInChild(argv[0]);
+  bool within = true;
+  if (read != gSecondsPerRun.end() && read->second > 0) {
+    const double ratio = print->second / read->second;
     std::printf(
         "\nStudent scores report to PDF against pdftotext on the same file (goal: at most "
-        "0.5x), %s:\n  %.0f ms / %.0f ms = %.2fx\n",
-        LoadAverage().c_str(), print->second * 1e3, read->second * 1e3,
-        print->second / read->second);
+        "%.1fx), %s:\n  %.0f ms / %.0f ms = %.2fx\n",
+        kGoalRatio, LoadAverage().c_str(), print->second * 1e3, read->second * 1e3, ratio);
+    const double firstRatio = first.ms / 1e3 / read->second;
+    if (first.ran)
+      std::printf("  the first job of a fresh process: %.0f ms / %.0f ms = %.2fx\n", first.ms,
+                  read->second * 1e3, firstRatio);
+    if (ratio > kGoalRatio || (first.ran && firstRatio > kGoalRatio)) {
+      std::printf("FAILED: printing took more than %.1fx pdftotext's time\n", kGoalRatio);
+      within = false;
+    }
   }
-  if (print == gSecondsPerRun.end()) return 0;
-  std::printf(
-      "  the job's peak %.1f MiB, %.1f MiB added to the process (at most %.0f), "
-      "%.1f page faults a page\n",
-      gPrintJob.peakMiB, gPrintJob.addedMiB, kMaxAddedMiB, gPrintJob.faultsPerPage);
-  if (gPrintJob.addedMiB > kMaxAddedMiB) {
-    std::printf("FAILED: printing added %.1f MiB to the process\n", gPrintJob.addedMiB);
-    return 1;
+  within = PrintJobWithinBounds("the job", gPrintJob) && within;
+  if (!first.ran) {
+    std::printf("FAILED: the first job of a fresh process did not run\n");
+    within = false;
+  } else {
+    within = PrintJobWithinBounds("the first job of a fresh process", first.memory) && within;
   }
-  return 0;
+  return within ? 0 : 1;
 }

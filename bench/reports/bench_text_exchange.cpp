@@ -2,18 +2,24 @@
 // same run: 15, 62, 125 and 250 students with 150 scores each, and 250 students coded on
 // every one of 360 days. Goals: the export at most 0.6x csv.writer writing the same rows
 // and linear in the number of students, the import no slower than csv.reader reading the
-// file and linear in the number of rows. After Google Benchmark's table the run prints
-// each ratio, the export's time a student at each size, and the machine's load.
+// file and linear in the number of rows, also as the first import of a fresh process
+// against csv.reader's first reading in its own. After Google Benchmark's table the run
+// prints each ratio, the export's time a student at each size, and the machine's load.
+// The run starts its heap as the program does; BENCH_HEAP_DEFAULTS=1 runs without that
+// policy.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/program_heap.h"
 #include "bench/run_figures.h"
 #include "marktally/common/platform.h"
 #include "marktally/model/dates.h"
@@ -142,21 +148,27 @@ BENCHMARK(BM_ExportScores)
     ->Arg(kExportSizes[3])
     ->Complexity(benchmark::oN);
 
-// Rows of a class of n students imported back into it: linear in n.
+// Rows of a class of n students imported back into it: linear in n. Beside the times, the
+// pages faulted in by one import.
 void BM_ImportScores(benchmark::State& state) {
   const int students = static_cast<int>(state.range(0));
   FillScores(students);
   ScoreOptions();
   const FileSpec spec{ScoresFile(students)};
   ExportClass(spec);
+  long faults = 0;
   for (auto _ : state) {
     state.PauseTiming();
     NewWideClass();
     NameStudents(students);
+    const long before = MinorFaults();
     state.ResumeTiming();
     ImportClass(spec);
+    faults += MinorFaults() - before;
   }
   state.counters["scores"] = gImportReport.scores;
+  state.counters["faults"] =
+      static_cast<double>(faults) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
   state.SetComplexityN(students);
 }
 BENCHMARK(BM_ImportScores)
@@ -190,6 +202,42 @@ void BM_ImportAttendance(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportAttendance)->Unit(benchmark::kMillisecond);
 
+// The import of the file of a full class as the first of this fresh process: one line of
+// its milliseconds and page faults.
+int FirstImport(const std::string& file) {
+  Run();
+  NewWideClass();
+  NameStudents(kMaxStudents);
+  ScoreOptions();
+  const long before = MinorFaults();
+  const auto start = std::chrono::steady_clock::now();
+  ImportClass(FileSpec{file});
+  const double ms =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 1e3;
+  const long faults = MinorFaults() - before;
+  std::printf("first-import %.4f %ld %d\n", ms, faults, static_cast<int>(gImportReport.scores));
+  return gImportReport.scores > 0 ? 0 : 1;
+}
+
+// The first import's milliseconds in a fresh process; negative when it did not run.
+double FirstImportInChild(const char* self, const std::string& file, long& faults) {
+  const std::string command = std::string("'") + self + "' --first-import '" + file + "'";
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return -1;
+  double ms = -1;
+  char line[256] = {};
+  while (std::fgets(line, sizeof line, child)) {
+    double lineMs = 0;
+    long lineFaults = 0;
+    int scores = 0;
+    if (std::sscanf(line, "first-import %lf %ld %d", &lineMs, &lineFaults, &scores) == 3) {
+      ms = lineMs;
+      faults = lineFaults;
+    }
+  }
+  return pclose(child) == 0 ? ms : -1;
+}
+
 // Keeps the mean real and processor time of every run (milliseconds) beside the usual
 // table.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -208,13 +256,20 @@ class RecordingReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> cpuMs;
 };
 
-// Python's mean reader and writer times on the file; false when Python did not answer.
-bool TimePython(const std::string& file, double& reader, double& writer) {
+// Python's mean reader and writer times on the file, and its reader's first reading in a
+// fresh interpreter; false when Python did not answer.
+struct PythonTimes {
+  double reader = 0;
+  double writer = 0;
+  double firstReader = 0;
+};
+bool TimePython(const std::string& file, PythonTimes& times) {
   const std::string command = "python3 " MT_BENCH_DIR "/text_exchange_csv.py '" + file + "' 40";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return false;
-  const int read = std::fscanf(pipe, "reader %lf writer %lf", &reader, &writer);
-  return pclose(pipe) == 0 && read == 2;
+  const int read = std::fscanf(pipe, "reader %lf writer %lf first reader %lf", &times.reader,
+                               &times.writer, &times.firstReader);
+  return pclose(pipe) == 0 && read == 3;
 }
 
 void PrintRatio(const std::string& what, double ours, double python) {
@@ -225,6 +280,8 @@ void PrintRatio(const std::string& what, double ours, double python) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  StartProgramHeap();
+  if (argc == 3 && std::strcmp(argv[1], "--first-import") == 0) return FirstImport(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RecordingReporter reporter;
@@ -248,18 +305,29 @@ int main(int argc, char** argv) {
   }
   pairs.push_back({"BM_ExportAttendance", "BM_ImportAttendance", CodesFile()});
   for (const Pair& p : pairs) {
-    double reader = 0, writer = 0;
+    PythonTimes python;
     if (!std::filesystem::exists(p.file)) continue;
-    if (!TimePython(p.file, reader, writer)) {
+    if (!TimePython(p.file, python)) {
       std::printf("%s: Python's csv module did not run\n", p.file.c_str());
       continue;
     }
     const auto exported = reporter.ms.find(p.export_name);
     if (exported != reporter.ms.end())
-      PrintRatio(p.export_name + " / csv.writer", exported->second, writer);
+      PrintRatio(p.export_name + " / csv.writer", exported->second, python.writer);
     const auto imported = reporter.ms.find(p.import_name);
     if (!p.import_name.empty() && imported != reporter.ms.end())
-      PrintRatio(p.import_name + " / csv.reader", imported->second, reader);
+      PrintRatio(p.import_name + " / csv.reader", imported->second, python.reader);
+    if (p.import_name != "BM_ImportScores" + full || imported == reporter.ms.end()) continue;
+    long faults = 0;
+    const double first = FirstImportInChild(argv[0], p.file, faults);
+    if (first < 0) {
+      std::printf("the first import of a fresh process did not run\n");
+      continue;
+    }
+    // Like for like, and against the warm reader as the stricter yardstick.
+    PrintRatio("first import of a process / first read", first, python.firstReader);
+    PrintRatio("first import of a process / csv.reader", first, python.reader);
+    std::printf("  the first import faulted in %ld pages\n", faults);
   }
   // Linear: the same time a student at every size, on the clock and on the processor.
   std::printf("\nThe export's time a student, on the clock / on the processor:\n");

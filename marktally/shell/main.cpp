@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "marktally/common/heap_policy.h"
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/commands/eventloop.h"
 #include "marktally/shell/commands/startup.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // The heap's thresholds hold from the first allocation of Qt on.
+  SetHeapPolicy();
   // Says on stderr what is missing when no display can be reached.
   if (!InitToolbox(argc, argv)) return 1;
   StartUp();

@@ -9,11 +9,8 @@
 #include <QPrinterInfo>
 #include <cstdlib>
 #include <memory>
-#include <vector>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
+#include "marktally/common/heap_policy.h"
 #include "marktally/toolbox/internal.h"
 
 namespace {
@@ -23,47 +20,6 @@ QPageLayout DefaultLayout() {
   return QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
                      QMarginsF(30, 20, 30, 20), QPageLayout::Point);
 }
-
-// Qt's PDF engine compresses each finished page through two buffers of 10,000,000 bytes
-// and a compressor, taken from the heap and given back together. Given back at the heap's
-// end they were trimmed off, and the next page took them and faulted them in again. A job
-// keeps a free room of the heap below a piece it holds to its end: the page buffers are
-// taken from the room and go back into it, so every page reuses the same memory.
-class PageBufferRoom {
- public:
-  PageBufferRoom() {
-#ifdef __GLIBC__
-    // Pieces under the size that glibc maps apart come from the heap's end one after the
-    // other; freed below the last one, they join into the room.
-    std::vector<char*> pieces;
-    pieces.reserve(kMaxPieces);
-    size_t run = 0;  // bytes of the pieces that follow one another, up to the last
-    while (run < kRoom + kPiece && pieces.size() < kMaxPieces) {
-      auto* piece = static_cast<char*>(std::malloc(kPiece));
-      if (!piece) break;
-      const ptrdiff_t step = pieces.empty() ? 0 : piece - pieces.back();
-      run = step > 0 && step <= static_cast<ptrdiff_t>(kPiece + 64) ? run + step : kPiece;
-      pieces.push_back(piece);
-    }
-    if (pieces.empty()) return;
-    held_ = pieces.back();
-    pieces.pop_back();
-    for (char* piece : pieces) std::free(piece);
-    // Taking each piece wrote into one page of it: those pages go back to the system.
-    malloc_trim(0);
-#endif
-  }
-  ~PageBufferRoom() { std::free(held_); }
-  PageBufferRoom(const PageBufferRoom&) = delete;
-  PageBufferRoom& operator=(const PageBufferRoom&) = delete;
-
- private:
-  // The engine's two buffers, its compressor and the page's stream, with some to spare.
-  static constexpr size_t kRoom = 21000000;
-  static constexpr size_t kPiece = 128 * 1024 - 24;
-  static constexpr size_t kMaxPieces = 2 * kRoom / kPiece;
-  char* held_ = nullptr;
-};
 
 struct PrintState {
   // The printer is made only for a dialog or a job: until then the page format is ours.
@@ -78,7 +34,6 @@ struct PrintState {
   bool scriptedAccept = true;
   double scriptedScale = 0;
   int16_t scriptedOrientation = kPMPortrait;
-  std::unique_ptr<PageBufferRoom> room;  // for the length of a job
   std::unique_ptr<QPainter> painter;
   std::unique_ptr<GrafPort> page;
   GrafPort* savedPort = nullptr;
@@ -215,11 +170,9 @@ OSStatus PMSessionBeginPage(GrafPtr* page) {
   PrintState& ps = PS();
   QPrinter& printer = Printer();
   if (!ps.painter) {
-    ps.room = std::make_unique<PageBufferRoom>();
     ps.painter = std::make_unique<QPainter>();
     if (!ps.painter->begin(&printer)) {
       ps.painter.reset();
-      ps.room.reset();
       return kPMGeneralError;
     }
   } else if (!printer.newPage()) {
@@ -261,7 +214,9 @@ OSStatus PMSessionEndDocument() {
   if (ps.painter) {
     const bool ok = ps.painter->end();
     ps.painter.reset();
-    ps.room.reset();
+    // The heap keeps what one page freed for the next (SetHeapPolicy); once the job is
+    // done, that memory goes back to the system.
+    ReturnFreeHeap();
     if (!ok) return kPMGeneralError;
   }
   return noErr;
