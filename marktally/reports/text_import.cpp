@@ -761,49 +761,37 @@ void ShowImportErrors() {
   if (!report.opened) return;
   // The words agree with what is named: a row holds at most one unclosed quote or item
   // not taken for a first name, but may hold several replaced characters or cut items.
-  const auto& replaced = report.unconvertedRows;
-  if (!replaced.empty())
-    Caution("Characters replaced",
-            (report.unconverted == 1 && replaced.size() == 1
-                 ? "A character of the file cannot be kept in a class and was imported as "
-                 : "Some characters of the file cannot be kept in a class and were imported "
-                   "as ") +
-                std::string("\"?\" (") + RowList(replaced) + CheckThem(replaced));
-  const auto& unclosed = report.unclosedQuoteRows;
-  if (!unclosed.empty())
-    Caution("Quotes not closed",
-            (unclosed.size() == 1
-                 ? "An item that starts with a double quote has no closing quote, so it was "
-                   "read to the end of its row ("
-                 : "Items that start with a double quote have no closing quote, so each was "
-                   "read to the end of its row (") +
-                RowList(unclosed) + CheckThem(unclosed));
-  const auto& nameless = report.namelessRows;
-  if (!nameless.empty())
-    Caution("Students without names",
-            (nameless.size() == 1 ? "A row that gives no student name was not imported, "
-                                    "since every student needs a name ("
-                                  : "Rows that give no student name were not imported, "
-                                    "since every student needs a name (") +
-                RowList(nameless) + CheckThem(nameless));
-  const auto& cut = report.cutRows;
-  if (!cut.empty())
-    Caution("Items shortened",
-            (report.cutItems == 1 && cut.size() == 1
-                 ? "An item is longer than a class keeps, so only its beginning was imported ("
-                 : "Some items are longer than a class keeps, so only the beginning of each "
-                   "was imported (") +
-                RowList(cut) + CheckThem(cut));
-  const auto& notFirst = report.notFirstNameRows;
-  if (!notFirst.empty())
-    Caution("Items not imported",
-            (notFirst.size() == 1
-                 ? "The item after the name holds a digit or is the \"--\" that marks a missing "
-                   "percent, so it was not taken for a first name and was not imported ("
-                 : "In each of these rows the item after the name holds a digit or is the "
-                   "\"--\" that marks a missing percent, so it was not taken for a first name "
-                   "and was not imported (") +
-                RowList(notFirst) + CheckThem(notFirst));
+  const auto rowAlert = [](const char* title, const std::vector<int>& rows, bool justOne,
+                           const char* one, const char* several) {
+    if (!rows.empty())
+      Caution(title, std::string(justOne ? one : several) + RowList(rows) + CheckThem(rows));
+  };
+  rowAlert("Characters replaced", report.unconvertedRows,
+           report.unconverted == 1 && report.unconvertedRows.size() == 1,
+           "A character of the file cannot be kept in a class and was imported as \"?\" (",
+           "Some characters of the file cannot be kept in a class and were imported as "
+           "\"?\" (");
+  rowAlert("Quotes not closed", report.unclosedQuoteRows, report.unclosedQuoteRows.size() == 1,
+           "An item that starts with a double quote has no closing quote, so it was read to "
+           "the end of its row (",
+           "Items that start with a double quote have no closing quote, so each was read to "
+           "the end of its row (");
+  rowAlert("Students without names", report.namelessRows, report.namelessRows.size() == 1,
+           "A row that gives no student name was not imported, since every student needs a "
+           "name (",
+           "Rows that give no student name were not imported, since every student needs a "
+           "name (");
+  rowAlert("Items shortened", report.cutRows,
+           report.cutItems == 1 && report.cutRows.size() == 1,
+           "An item is longer than a class keeps, so only its beginning was imported (",
+           "Some items are longer than a class keeps, so only the beginning of each was "
+           "imported (");
+  rowAlert("Items not imported", report.notFirstNameRows, report.notFirstNameRows.size() == 1,
+           "The item after the name holds a digit or is the \"--\" that marks a missing "
+           "percent, so it was not taken for a first name and was not imported (",
+           "In each of these rows the item after the name holds a digit or is the \"--\" "
+           "that marks a missing percent, so it was not taken for a first name and was not "
+           "imported (");
   const std::string counts =
       Count(report.students, "new student", "new students") + ", " +
       Count(report.matched, "student updated", "students updated") + ", " +
