@@ -622,16 +622,7 @@ def case_masked_copy(desk, document, window):
         desk.key("End", "ctrl+v")
         time.sleep(0.5)
         desk.shot("marktally-masked-paste.png")
-        desk.key("Return")
-        desk.wait_window("Save As")
-        time.sleep(0.8)
-        grades = os.path.join(desk.work, "masked.xml")
-        desk.type(grades)
-        desk.key("Return")
-        wait_for("the Basmati file", 10, lambda: os.path.exists(grades))
-        time.sleep(0.5)
-        with open(grades, encoding="ascii") as f:
-            xml = f.read()
+        xml = basmati_file(desk, "masked.xml")
         if "<TID> Tid-4711Known-1 </TID>" not in xml:
             found = re.search(r"<TID>.*?</TID>", xml)
             raise SystemExit("desktop: after Ctrl+X and Ctrl+V the teacher ID is sent as "
@@ -803,6 +794,20 @@ def export_command(desk, window, item):
     desk.key(*["Down"] * item, "Return")
 
 
+def basmati_file(desk, name):
+    """OK in the Basmati dialog, the file named in the Save As dialog: the file's text."""
+    desk.key("Return")
+    desk.wait_window("Save As")
+    time.sleep(0.8)
+    grades = os.path.join(desk.work, name)
+    desk.type(grades)
+    desk.key("Return")
+    wait_for("the Basmati file", 10, lambda: os.path.exists(grades))
+    time.sleep(0.5)
+    with open(grades, encoding="ascii") as f:
+        return f.read()
+
+
 def case_service_fields(desk, document, window):
     """A service dialog's field takes what the class keeps and no more: a key or paste one
     past it beeps and is dropped, and what the fields showed is what is kept and sent (the
@@ -841,16 +846,7 @@ def case_service_fields(desk, document, window):
         if heard != 3:
             raise SystemExit(f"desktop: {heard} beeps for a key, a key and a paste past "
                              "their fields (see marktally-service-fields.png)")
-        desk.key("Return")
-        desk.wait_window("Save As")
-        time.sleep(0.8)
-        grades = os.path.join(desk.work, "service.xml")
-        desk.type(grades)
-        desk.key("Return")
-        wait_for("the Basmati file", 10, lambda: os.path.exists(grades))
-        time.sleep(0.5)
-        with open(grades, encoding="ascii") as f:
-            xml = f.read()
+        xml = basmati_file(desk, "service.xml")
         for tag, value in (("CC", code), ("SN", section), ("MISC1", account),
                            ("TID", teacher)):
             if f"<{tag}> {value} </{tag}>" not in xml:
