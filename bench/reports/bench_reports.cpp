@@ -144,6 +144,29 @@ constexpr double kMaxLeftMiB = 16;
 constexpr double kMaxFaultsPerPage = 5;
 constexpr double kGoalRatio = 0.5;
 
+// One print job of the open report: its time, the page faults it took and the process's
+// resident memory before it, after it and at its peak.
+struct MeasuredJob {
+  double seconds = 0;
+  long faults = 0;
+  long beforeKB = 0, afterKB = 0, peakKB = 0;
+};
+MeasuredJob MeasurePrintJob() {
+  MeasuredJob job;
+  job.beforeKB = StatusKB("VmRSS");
+  ResetPeakMemory();
+  const long faults = MinorFaults();
+  const auto start = std::chrono::steady_clock::now();
+  gPrinting = 1;
+  PrintReport();
+  gPrinting = 0;
+  job.seconds = Since(start);
+  job.faults = MinorFaults() - faults;
+  job.afterKB = StatusKB("VmRSS");
+  job.peakKB = StatusKB("VmHWM");
+  return job;
+}
+
 std::string StudentReportPdf() {
   return "/tmp/marktally-bench-" + std::to_string(getpid()) + "-students.pdf";
 }
@@ -155,18 +178,10 @@ void PrintStudentScores(benchmark::State& state) {
   double seconds = 0;
   PrintJobMemory& job = gPrintJob;
   for (auto _ : state) {
-    const long before = StatusKB("VmRSS");
-    ResetPeakMemory();
-    const long faults = MinorFaults();
-    const auto start = std::chrono::steady_clock::now();
-    gPrinting = 1;
-    PrintReport();
-    gPrinting = 0;
-    const double run = Since(start);
-    const long faulted = MinorFaults() - faults;
-    seconds += run;
-    state.SetIterationTime(run);
-    job.Add(before, StatusKB("VmRSS"), StatusKB("VmHWM"), faulted, PMPagesPrinted());
+    const MeasuredJob run = MeasurePrintJob();
+    seconds += run.seconds;
+    state.SetIterationTime(run.seconds);
+    job.Add(run.beforeKB, run.afterKB, run.peakKB, run.faults, PMPagesPrinted());
   }
   state.counters["pages"] = PMPagesPrinted();
   // The process's peak resident size during the job, what the job added to it, what it
@@ -203,19 +218,10 @@ void PdftotextStudentScores(benchmark::State& state) {
 int FirstPrintJob(const std::string& pdf) {
   OpenReport(kStudentScoresView);
   PMPrintToFile(pdf);
-  const long before = StatusKB("VmRSS");
-  ResetPeakMemory();
-  const long faults = MinorFaults();
-  const auto start = std::chrono::steady_clock::now();
-  gPrinting = 1;
-  PrintReport();
-  gPrinting = 0;
-  const double ms = Since(start) * 1e3;
-  const long faulted = MinorFaults() - faults;
-  const long after = StatusKB("VmRSS"), peak = StatusKB("VmHWM");
+  const MeasuredJob run = MeasurePrintJob();
   std::remove(pdf.c_str());
-  std::printf("first-print %.3f %d %ld %ld %ld %ld\n", ms, PMPagesPrinted(), faulted, before, after,
-              peak);
+  std::printf("first-print %.3f %d %ld %ld %ld %ld\n", run.seconds * 1e3, PMPagesPrinted(),
+              run.faults, run.beforeKB, run.afterKB, run.peakKB);
   return PMPagesPrinted() > 0 ? 0 : 1;
 }
 
