@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +26,7 @@
 #endif
 #include "tests/model/model_fixture.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/run_command.h"
 
 using Table = std::vector<std::vector<std::string>>;
 
@@ -75,14 +75,9 @@ class ExchangeTest : public ModelTest {
     const std::string command = "python3 " + std::string(SourceDir()) +
                                 "/csv_readback.py '" + path + "' " + kind + " " + encoding;
     Table table;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return table;
-    std::string out;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    std::istringstream lines(out);
+    const CommandResult run = RunCommand(command);
+    EXPECT_EQ(run.status, 0) << command;
+    std::istringstream lines(run.output);
     std::string line;
     while (std::getline(lines, line)) {
       std::vector<std::string> row;
