@@ -4,8 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +25,7 @@
 #include "tests/model/model_fixture.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/run_command.h"
+#include "tests/common/temp_folder.h"
 
 using Table = std::vector<std::vector<std::string>>;
 
@@ -34,9 +33,6 @@ class ExchangeTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    char pattern[] = "/tmp/mt-exchange-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     SetFlushToDisk(false);
     ResetExportOptions();
     ResetImportOptions();
@@ -49,11 +45,10 @@ class ExchangeTest : public ModelTest {
     ResetExportOptions();
     ResetImportOptions();
     gEmailReport = 0;
-    std::filesystem::remove_all(dir_);
     ModelTest::TearDown();
   }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
 
 
   // Exports the class into the file; answers what it holds then.
@@ -99,5 +94,5 @@ class ExchangeTest : public ModelTest {
   static std::string U(const std::string& macRoman) { return MacRomanToUtf8(macRoman); }
 
  private:
-  std::string dir_;
+  const TempFolder dir_{"mt-exchange"};
 };
