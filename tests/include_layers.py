@@ -13,7 +13,8 @@ and the public header reached only by the api that implements it.
 The tests keep the program's order: a test folder (tests/reports) includes and links only
 what its program folder may, the test helpers of the folders below it included (a test
 of the reports never includes or links the shell), and the framework's tests nothing of
-the program.
+the program. The headers of tests/common, which include nothing of the program, are
+shared by every test folder.
 
 Run with the source root: include_layers.py ROOT. With --self-test it first checks that
 it does catch an upward include (by its full or a relative path), Qt outside the toolbox,
@@ -140,6 +141,9 @@ TEST_FOLDERS = {
 # database, the printed font's own file).
 TEST_QT_READERS = {"tests/shell/desktop_files_test.cpp", "tests/shell/printed_font.h"}
 TEST_LINK = re.compile(r"(?:target_link_libraries|mt_add_test)\(([^)]*)\)", re.S)
+# The headers of tests/common are the helpers every test folder shares, the framework's
+# too: they include nothing of the program.
+SHARED_TEST_HELPERS = ["tests", "common"]
 
 
 def test_faults(root):
@@ -177,8 +181,12 @@ def test_faults(root):
                     used = None
                     if len(parts) > 2 and parts[0] in ("marktally", "tests"):
                         used = parts[1]
-                    if used in LIBRARY and used not in allowed:
+                    shared = parts[:2] == SHARED_TEST_HELPERS and named.endswith(".h")
+                    if used in LIBRARY and used not in allowed and not shared:
                         faults.append(f'{where}: includes "{target}", above {tests}')
+                    if tests == "/".join(SHARED_TEST_HELPERS) and name.endswith(".h") and \
+                            parts[0] == "marktally":
+                        faults.append(f'{where}: a shared test helper includes "{target}"')
     return faults
 
 
@@ -258,6 +266,11 @@ TEST_ROWS = [
     ("tests/toolbox/a_test.cpp", "#include <QWidget>\n", False),
     ("tests/vexolib/a_test.cpp", '#include "marktally/common/str.h"\n', True),
     ("tests/vexolib/a_test.cpp", '#include "tests/vexolib/sandbox.h"\n', False),
+    ("tests/vexolib/a_test.cpp", '#include "tests/common/run_command.h"\n', False),
+    ("tests/vexolib/upload/a_test.cpp", '#include "../../common/temp_folder.h"\n', False),
+    ("tests/vexolib/a_test.cpp", '#include "../common/str_test.cpp"\n', True),
+    ("tests/common/a.h", '#include "marktally/common/str.h"\n', True),
+    ("tests/common/a_test.cpp", '#include "marktally/common/str.h"\n', False),
     ("tests/reports/CMakeLists.txt",
      "mt_add_test(reports_a SOURCES a.cpp LIBS mtreports mtshell LABELS x)\n", True),
     ("tests/reports/CMakeLists.txt", "target_link_libraries(reports_a PRIVATE mtshell)\n", True),

@@ -16,6 +16,7 @@
 #include "marktally/model/recent.h"
 #include "marktally/model/textutil.h"
 #include "model_fixture.h"
+#include "tests/common/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -526,19 +527,15 @@ class ConvertersTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    char pattern[] = "/tmp/mt-converters-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.Path("config").c_str(), 1);
     SetFlushToDisk(false);
   }
   void TearDown() override {
     SetFlushToDisk(true);
     gQuietConversions = false;
-    fs::remove_all(dir);
     ModelTest::TearDown();
   }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Path(const std::string& name) const { return dir.Path(name); }
   bool Open(const std::string& path) {
     gFileSpec.path = path;
     FileRef ref;
@@ -557,7 +554,7 @@ class ConvertersTest : public ModelTest {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
-  std::string dir;
+  const TempFolder dir{"mt-converters"};
 };
 
 class EveryVersion : public ConvertersTest, public testing::WithParamInterface<Case> {};

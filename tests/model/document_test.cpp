@@ -18,6 +18,7 @@
 #include "marktally/model/recent.h"
 #include "marktally/model/textutil.h"
 #include "model_fixture.h"
+#include "tests/common/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -286,10 +287,7 @@ class DocumentTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    char pattern[] = "/tmp/mt-document-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.Path("config").c_str(), 1);
     SetFlushToDisk(false);  // the tests' files need not survive a power cut
     ClearRecentFiles();
   }
@@ -297,13 +295,12 @@ class DocumentTest : public ModelTest {
     SetFileFaultsForTesting(nullptr);
     SetPasswordPrompt(nullptr);
     SetFlushToDisk(true);
-    fs::remove_all(dir);
     ModelTest::TearDown();
   }
 
-  std::string dir;
+  const TempFolder dir{"mt-document"};
 
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Path(const std::string& name) const { return dir.Path(name); }
   Bytes FileBytes(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -314,7 +311,7 @@ class DocumentTest : public ModelTest {
   }
   std::vector<std::string> DirEntries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
+    for (const auto& e : fs::directory_iterator(dir.path()))
       if (e.path().filename() != "config") names.push_back(e.path().filename());
     return names;
   }

@@ -19,6 +19,7 @@
 
 #include "model_fixture.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,22 +27,15 @@ namespace {
 
 class FileUtilTest : public ModelTest {
  protected:
-  void SetUp() override {
-    ModelTest::SetUp();
-    char pattern[] = "/tmp/mt-fileutil-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
   void TearDown() override {
     SetFileFaultsForTesting(nullptr);
-    fs::remove_all(dir);
     ModelTest::TearDown();
   }
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  std::string Path(const std::string& name) const { return dir.Path(name); }
   size_t FilesInDir() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir.path()), {}));
   }
-  std::string dir;
+  const TempFolder dir{"mt-fileutil"};
 };
 
 struct ExplanationCase {
@@ -278,7 +272,7 @@ TEST_F(FileUtilTest, SafeSaveReplacesOnlyOnCommit) {
     SafeSave save(FileSpec{target});
     FileRef ref;
     ASSERT_EQ(save.Begin(ref), noErr);
-    EXPECT_EQ(FolderOf(save.temporary().path), dir);
+    EXPECT_EQ(FolderOf(save.temporary().path), dir.path());
     int32_t count = 3;
     ASSERT_EQ(FSWrite(ref, count, "new"), noErr);
     FSClose(ref);
@@ -392,7 +386,7 @@ TEST_F(FileUtilTest, SavesRemoveTheTemporariesOfKilledSavesOnly) {
   close(holder);
 
   std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
+  for (const auto& e : fs::directory_iterator(dir.path())) names.insert(e.path().filename());
   EXPECT_EQ(names, (std::set<std::string>{"Class.mtb", ".~Class.mtb.00beef",
                                           ".~Other.mtb.00beef", ".~Class.mtb.00beefx",
                                           ".~Class.mtb.00BEEF", "Class.mtb.bak"}));

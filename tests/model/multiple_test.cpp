@@ -20,6 +20,7 @@
 #include "marktally/model/tables.h"
 #include "marktally/model/textutil.h"
 #include "model_fixture.h"
+#include "tests/common/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -98,10 +99,7 @@ class MultipleTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    char pattern[] = "/tmp/mt-multiple-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.Path("config").c_str(), 1);
     SetFlushToDisk(false);
     ClearRecentFiles();
     NewMultipleClassReport();
@@ -111,7 +109,6 @@ class MultipleTest : public ModelTest {
     NewMultipleClassReport();
     NewClass();
     gFileSpec = FileSpec{};
-    fs::remove_all(dir);
     ModelTest::TearDown();
   }
 
@@ -141,7 +138,7 @@ class MultipleTest : public ModelTest {
       gClass.passwordDigest.set(digest);
     }
     MakeClassCurrent();
-    gFileSpec.path = dir + "/" + file;
+    gFileSpec.path = dir.Path(file);
     EXPECT_TRUE(SaveDocument()) << file;
     return gFileSpec;
   }
@@ -167,7 +164,7 @@ class MultipleTest : public ModelTest {
     return -1;
   }
 
-  std::string dir;
+  const TempFolder dir{"mt-multiple"};
 };
 
 // Three readable classes (name variants, a long subject, one student twice in a class),
@@ -197,15 +194,15 @@ TEST_F(MultipleTest, FixtureClassesMergeIntoTheGoldenRecords) {
                                         {"Ann Lee", "203", {400}, nullptr},
                                         {"Ann Lee", "204", {B}, nullptr}}}));
   {
-    std::ofstream(dir + "/damaged.mtb", std::ios::binary) << std::string(40, '\x07');
-    files.push_back(FileSpec{dir + "/damaged.mtb"});
+    std::ofstream(dir.Path("damaged.mtb"), std::ios::binary) << std::string(40, '\x07');
+    files.push_back(FileSpec{dir.Path("damaged.mtb")});
   }
   {
     ClassSpec locked{"Science", "Dr Dee", "North", 3, {}, {{"Pat Roe", "401", {}, nullptr}}};
     locked.password = "Secret";  // and nobody types it
     files.push_back(Save("locked.mtb", locked));
   }
-  files.push_back(FileSpec{dir + "/gone.mtb"});
+  files.push_back(FileSpec{dir.Path("gone.mtb")});
   files.push_back(Crowd("six-a.mtb", "Six A", "Six Term ", 2, 5));
   files.push_back(Crowd("six-b.mtb", "Six B", "Six Term ", 2, 5));
   files.push_back(Save("art.mtb", {"Art",
@@ -300,9 +297,9 @@ TEST_F(MultipleTest, AStudentRefusedByTheSubjectLimitLeavesTheRestOfTheClassMerg
 }
 
 TEST_F(MultipleTest, TheHundredAndFirstClassIsDroppedWithOneAlert) {
-  for (int i = 0; i < 103; i++) AddClass(FileSpec{dir + "/c" + std::to_string(i) + ".mtb"});
+  for (int i = 0; i < 103; i++) AddClass(FileSpec{dir.Path("c" + std::to_string(i) + ".mtb")});
   EXPECT_EQ(gNumFiles, 100);
-  EXPECT_EQ(gFileSpecs[99].path, dir + "/c99.mtb");
+  EXPECT_EQ(gFileSpecs[99].path, dir.Path("c99.mtb"));
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_EQ(alerts[0].title, "Too many classes in report");
   EXPECT_EQ(alerts[0].text, "The multiple class report may include no more than 100 classes.");

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "model_fixture.h"
+#include "tests/common/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -20,12 +21,9 @@ class RecentTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    char pattern[] = "/tmp/mt-recent-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     const char* home = getenv("HOME");
     savedHome = home ? home : "";
-    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir.Path("config").c_str(), 1);
     SetFlushToDisk(false);
     ClearRecentFiles();
     for (auto& r : gRecentFiles) r.spec.path.clear();
@@ -34,10 +32,9 @@ class RecentTest : public ModelTest {
   void TearDown() override {
     setenv("HOME", savedHome.c_str(), 1);
     SetFlushToDisk(true);
-    fs::remove_all(dir);
     ModelTest::TearDown();
   }
-  std::string Prefs(const char* name) const { return dir + "/config/marktally/" + name; }
+  std::string Prefs(const char* name) const { return dir.Path("config/marktally/") + name; }
   Bytes FileBytes(const std::string& path) const {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -49,7 +46,7 @@ class RecentTest : public ModelTest {
   }
   void Insert(const std::string& name, uint32_t time) {
     SetClockForTesting(time);
-    InsertRecentFile(FileSpec{dir + "/" + name});
+    InsertRecentFile(FileSpec{dir.Path(name)});
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -66,7 +63,8 @@ class RecentTest : public ModelTest {
     return c;
   }
 
-  std::string dir, savedHome;
+  const TempFolder dir{"mt-recent"};
+  std::string savedHome;
 };
 
 TEST_F(RecentTest, FilesMoveToTheTopAndTheOldestFallsOff) {
@@ -80,7 +78,7 @@ TEST_F(RecentTest, FilesMoveToTheTopAndTheOldestFallsOff) {
   Insert("C4.MTB", MacDate(2026, 2, 2));
   EXPECT_EQ(Names(), (std::vector<std::string>{"C4.MTB", "c2.mtb", "c3.mtb", "c1.mtb"}));
   // The same name in another folder is another document.
-  fs::create_directories(dir + "/other");
+  fs::create_directories(dir.Path("other"));
   Insert("other/c1.mtb", MacDate(2026, 2, 3));
   EXPECT_EQ(gNumRecentFiles, 5);
   for (int i = 5; i <= 9; i++) Insert("c" + std::to_string(i) + ".mtb", MacDate(2026, 3, i));
@@ -119,10 +117,10 @@ TEST_F(RecentTest, DeletingAndClearing) {
 
 TEST_F(RecentTest, PathsAreKeptWholeAndAbsolute) {
   const std::string cwd = fs::current_path();
-  fs::current_path(dir);
+  fs::current_path(dir.path());
   InsertRecentFile(FileSpec{"Rel.mtb"});
   fs::current_path(cwd);
-  EXPECT_EQ(gRecentFiles[0].spec.path, dir + "/Rel.mtb");
+  EXPECT_EQ(gRecentFiles[0].spec.path, dir.Path("Rel.mtb"));
   InsertRecentFile(FileSpec{});
   InsertRecentFile(FileSpec{"/" + std::string(1100, 'x')});  // the list file has no room
   EXPECT_EQ(gNumRecentFiles, 1);
@@ -137,7 +135,7 @@ TEST_F(RecentTest, TheRecentFilesFileRoundTrips) {
   const uint32_t t = MacDate(2026, 1, 2);
   EXPECT_EQ(file[0], t >> 24);  // big-endian time
   EXPECT_EQ(file[3], t & 0xFF);
-  const std::string two = dir + "/Two.mtb";
+  const std::string two = dir.Path("Two.mtb");
   EXPECT_EQ(file[4] << 8 | file[5], static_cast<int>(two.size()));
   EXPECT_EQ(std::string(file.begin() + 6, file.begin() + 6 + static_cast<long>(two.size())), two);
   EXPECT_EQ(file[1030 * 2], 0);  // an empty slot
@@ -146,7 +144,7 @@ TEST_F(RecentTest, TheRecentFilesFileRoundTrips) {
   LoadRecentFiles();
   EXPECT_EQ(gNumRecentFiles, 2);
   EXPECT_EQ(gRecentFiles[0].spec.path, two);
-  EXPECT_EQ(gRecentFiles[1].spec.path, dir + "/B\xC3\xA9la.mtb");
+  EXPECT_EQ(gRecentFiles[1].spec.path, dir.Path("B\xC3\xA9la.mtb"));
   EXPECT_EQ(gRecentFiles[1].time, MacDate(2026, 1, 1));
 }
 
@@ -230,17 +228,17 @@ TEST_F(RecentTest, OnlyWellFormedUtf8PathsAreKept) {
 
 TEST_F(RecentTest, ThePreferencesFolderFollowsTheEnvironment) {
   unsetenv("XDG_CONFIG_HOME");
-  setenv("HOME", (dir + "/home").c_str(), 1);
-  EXPECT_EQ(PreferencesFolder(), dir + "/home/.config/marktally");
+  setenv("HOME", dir.Path("home").c_str(), 1);
+  EXPECT_EQ(PreferencesFolder(), dir.Path("home/.config/marktally"));
   Insert("c1.mtb", MacDate(2026, 1, 1));
   SaveRecentFiles();  // every missing folder is made
-  EXPECT_TRUE(fs::exists(dir + "/home/.config/marktally/Marktally Recent Files"));
+  EXPECT_TRUE(fs::exists(dir.Path("home/.config/marktally/Marktally Recent Files")));
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-  EXPECT_EQ(PreferencesFolder(), dir + "/home/.config/marktally");
+  EXPECT_EQ(PreferencesFolder(), dir.Path("home/.config/marktally"));
 
   // A folder that cannot be made: the lists are lost silently.
-  std::ofstream(dir + "/plain") << "x";
-  setenv("XDG_CONFIG_HOME", (dir + "/plain").c_str(), 1);
+  std::ofstream(dir.Path("plain")) << "x";
+  setenv("XDG_CONFIG_HOME", dir.Path("plain").c_str(), 1);
   SaveRecentFiles();
   SaveRecentAssigns();
   EXPECT_TRUE(alerts.empty());

@@ -2,6 +2,7 @@
 // single report, TLS and login, the alerts of failed sessions, and addresses that could
 // smuggle text into the dialogue. What arrived is read with Python's email package.
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "marktally/common/macroman.h"
@@ -9,6 +10,7 @@
 #include "marktally/reports/export_buffer.h"
 #include "marktally/reports/smtp_client.h"
 #include "marktally/reports/smtp_client_testing.h"
+#include "tests/common/temp_folder.h"
 #include "tests/reports/report_host_fixture.h"
 #include "tests/reports/smtp_server.h"
 
@@ -66,19 +68,14 @@ class EmailSendTest : public ReportHostTest {
  protected:
   static void SetUpTestSuite() {
     ReportHostTest::SetUpTestSuite();
-    char pattern[] = "/tmp/mt-email-cert-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    certDir_ = pattern;
-    certificate_ = MakeThrowAwayCertificate(certDir_);
+    certDir_.emplace("mt-email-cert");
+    certificate_ = MakeThrowAwayCertificate(certDir_->path());
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(certDir_); }
+  static void TearDownTestSuite() { certDir_.reset(); }
 
   void SetUp() override {
     ReportHostTest::SetUp();
-    char pattern[] = "/tmp/mt-email-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    work_ = pattern;
-    server_ = std::make_unique<LoopbackSmtpServer>(MT_REPORTS_TEST_DIR, work_);
+    server_ = std::make_unique<LoopbackSmtpServer>(MT_REPORTS_TEST_DIR, work_.path());
     gIncludeRecipients = 1;
     gIncludeBlindCopies = 1;
     gOtherAddresses.clear();
@@ -92,7 +89,6 @@ class EmailSendTest : public ReportHostTest {
   }
   void TearDown() override {
     server_.reset();
-    std::filesystem::remove_all(work_);
     EmaiTrustCertificateForTesting("");
     EmaiTimeoutForTesting(0);
     gOtherAddresses.clear();
@@ -105,9 +101,9 @@ class EmailSendTest : public ReportHostTest {
     gEmailData.port = static_cast<int16_t>(server_->port());
   }
   std::string TLSFiles() const {
-    return "--cert " + certDir_ + "/cert.pem --key " + certDir_ + "/key.pem";
+    return "--cert " + certDir_->Path("cert.pem") + " --key " + certDir_->Path("key.pem");
   }
-  void TrustThrowAwayCertificate() { EmaiTrustCertificateForTesting(certDir_ + "/cert.pem"); }
+  void TrustThrowAwayCertificate() { EmaiTrustCertificateForTesting(certDir_->Path("cert.pem")); }
 
   static void AddStudent(int s, const char* name, const char* to, const char* bcc = "") {
     gStudents[s].name.setC(name);
@@ -131,9 +127,9 @@ class EmailSendTest : public ReportHostTest {
     EXPECT_EQ(gEmailReport, 0);
   }
 
-  std::string work_;
+  const TempFolder work_{"mt-email"};
   std::unique_ptr<LoopbackSmtpServer> server_;
-  static inline std::string certDir_;
+  static inline std::optional<TempFolder> certDir_;
   static inline bool certificate_ = false;
 };
 

@@ -4,10 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +24,8 @@
 #endif
 #include "tests/model/model_fixture.h"
 #include "tests/common/file_bytes.h"
+#include "tests/common/run_command.h"
+#include "tests/common/temp_folder.h"
 
 using Table = std::vector<std::vector<std::string>>;
 
@@ -34,9 +33,6 @@ class ExchangeTest : public ModelTest {
  protected:
   void SetUp() override {
     ModelTest::SetUp();
-    char pattern[] = "/tmp/mt-exchange-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     SetFlushToDisk(false);
     ResetExportOptions();
     ResetImportOptions();
@@ -49,11 +45,10 @@ class ExchangeTest : public ModelTest {
     ResetExportOptions();
     ResetImportOptions();
     gEmailReport = 0;
-    std::filesystem::remove_all(dir_);
     ModelTest::TearDown();
   }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
 
 
   // Exports the class into the file; answers what it holds then.
@@ -75,14 +70,9 @@ class ExchangeTest : public ModelTest {
     const std::string command = "python3 " + std::string(SourceDir()) +
                                 "/csv_readback.py '" + path + "' " + kind + " " + encoding;
     Table table;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return table;
-    std::string out;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    std::istringstream lines(out);
+    const CommandResult run = RunCommand(command);
+    EXPECT_EQ(run.status, 0) << command;
+    std::istringstream lines(run.output);
     std::string line;
     while (std::getline(lines, line)) {
       std::vector<std::string> row;
@@ -104,5 +94,5 @@ class ExchangeTest : public ModelTest {
   static std::string U(const std::string& macRoman) { return MacRomanToUtf8(macRoman); }
 
  private:
-  std::string dir_;
+  const TempFolder dir_{"mt-exchange"};
 };

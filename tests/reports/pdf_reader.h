@@ -5,21 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
 
-inline std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n = 0;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+#include "tests/common/run_command.h"
+
+// What a tool printed; whether it succeeded shows in that.
+inline std::string RunTool(const std::string& command) { return RunCommand(command).output; }
 
 inline int PdfPages(const std::string& pdf) {
   const std::string info = RunTool("pdfinfo '" + pdf + "' 2>/dev/null");

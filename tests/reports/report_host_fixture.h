@@ -5,17 +5,15 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <deque>
-#include <filesystem>
 #include <string>
 
 #include "marktally/model/fileutil.h"
 #include "marktally/model/tables.h"
 #include "marktally/reports/report_host.h"
 #include "marktally/toolbox/testing.h"
+#include "tests/common/temp_folder.h"
 #include "tests/model/model_fixture.h"
 
 // The progress windows the reports asked the host to show and to hide.
@@ -29,9 +27,6 @@ class ReportHostTest : public ModelTest {
 
   void SetUp() override {
     ModelTest::SetUp();
-    char pattern[] = "/tmp/mt-reports-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     SetFlushToDisk(false);
     ResetToolboxForTesting();  // the real font measure, over the model fixture's fixed one
     gFileSpec.path.clear();
@@ -63,7 +58,6 @@ class ReportHostTest : public ModelTest {
     for (const Expected& e : expected_) ADD_FAILURE() << "alert never shown: " << e.title;
     SetReportHost(ReportHost{});
     SetFlushToDisk(true);
-    std::filesystem::remove_all(dir_);
     ModelTest::TearDown();
   }
 
@@ -84,7 +78,7 @@ class ReportHostTest : public ModelTest {
   }
 
   // A temporary folder for files, removed after the test.
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
 
  private:
   struct Expected {
@@ -95,5 +89,5 @@ class ReportHostTest : public ModelTest {
   static inline HostWindows gWindows;
   std::deque<Expected> expected_;
   bool strict_ = true;
-  std::string dir_;
+  const TempFolder dir_{"mt-reports"};
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/run_command.h"
 #include "tests/vexolib/transport/child_process.h"
 
 class LoopbackSmtpServer {
@@ -85,13 +86,7 @@ class LoopbackSmtpServer {
     std::vector<std::vector<std::string>> out;
     if (!std::filesystem::exists(log_)) return {{"C", "0"}};
     const std::string command = "/usr/bin/python3 " + scripts_ + "/smtp_check.py " + log_;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    std::string text;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
-    pclose(p);
+    const std::string text = RunCommand(command).output;
     size_t start = 0;
     while (start < text.size()) {
       size_t end = text.find('\n', start);

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "marktally/reports/web_site.h"
+#include "tests/common/run_command.h"
 #include "tests/reports/html_fixture.h"
 
 namespace {
@@ -33,17 +34,6 @@ class WebSiteTest : public HtmlTest {
     Str255 page{};
     StudentPage(PStr(name), PStr(id), page);
     return page.str();
-  }
-  // Runs a command; answers its exit status and puts its output in out.
-  static int Run(const std::string& command, std::string& out) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return -1;
-    char chunk[4096];
-    size_t n;
-    out.clear();
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-    const int status = pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static std::string Checker() {
     return std::string("/usr/bin/python3 ") + SourceDir() + "/html_check.py";
@@ -177,18 +167,19 @@ TEST_F(WebSiteTest, AFullSiteOfHostileTextsParsesAndAddsNoElementAttributeOrScri
   EXPECT_EQ(ReadFileBytes(folder + "/robots.txt"), kRobotsText);
   EXPECT_EQ(ReadFileBytes(folder + "/style.css"), kStyleText);
 
-  std::string out;
-  EXPECT_EQ(Run(Checker() + " site " + folder, out), 0) << out;
-  EXPECT_NE(out.find("253 pages"), std::string::npos) << out;  // 250 and the three indexes
+  const CommandResult site = RunCommand(Checker() + " site " + folder, CommandErrors::kWithOutput);
+  EXPECT_EQ(site.status, 0) << site.output;
+  // The 250 pages and the three indexes.
+  EXPECT_NE(site.output.find("253 pages"), std::string::npos) << site.output;
 
   // What a browser builds of the most hostile page and of the index.
   const std::string page = folder + "/" + PageName(0);
   for (const std::string& file : {page, folder + "/index.html"}) {
-    EXPECT_EQ(Run("timeout 90 chromium --headless --no-sandbox --disable-gpu --dump-dom 'file://" +
-                      file + "' 2>/dev/null | " + Checker() + " dom '" + file + "'",
-                  out),
-              0)
-        << out;
+    const CommandResult dom =
+        RunCommand("timeout 90 chromium --headless --no-sandbox --disable-gpu --dump-dom 'file://" +
+                       file + "' 2>/dev/null | " + Checker() + " dom '" + file + "'",
+                   CommandErrors::kWithOutput);
+    EXPECT_EQ(dom.status, 0) << dom.output;
   }
   // Screenshots for a person to look at, at desktop and at phone width.
   std::filesystem::create_directories(MT_ARTIFACTS);
@@ -196,10 +187,12 @@ TEST_F(WebSiteTest, AFullSiteOfHostileTextsParsesAndAddsNoElementAttributeOrScri
     const std::string shot = std::string(MT_ARTIFACTS) + "/student_page_" +
                              (size[0] == '1' ? "desktop" : "phone") + ".png";
     std::filesystem::remove(shot);
-    Run("timeout 90 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
-        "--window-size=" + std::string(size) + " --screenshot='" + shot + "' 'file://" + page + "'",
-        out);
-    EXPECT_TRUE(std::filesystem::exists(shot)) << out;
+    const CommandResult screenshot = RunCommand(
+        "timeout 90 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars "
+        "--window-size=" +
+            std::string(size) + " --screenshot='" + shot + "' 'file://" + page + "'",
+        CommandErrors::kWithOutput);
+    EXPECT_TRUE(std::filesystem::exists(shot)) << screenshot.output;
   }
 }
 
@@ -314,8 +307,8 @@ TEST_F(WebSiteTest, TheStandAlonePageDeclaresItsCharsetAndFollowsTheView) {
     EXPECT_EQ(page.find("style.css"), std::string::npos);
     EXPECT_EQ(page.find("<h2") == std::string::npos, view == 10) << view;
   }
-  std::string out;
-  EXPECT_EQ(Run(Checker() + " site " + folder, out), 0) << out;
+  const CommandResult site = RunCommand(Checker() + " site " + folder, CommandErrors::kWithOutput);
+  EXPECT_EQ(site.status, 0) << site.output;
 }
 
 }  // namespace

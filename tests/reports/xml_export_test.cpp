@@ -5,8 +5,6 @@
 // the escaping and the dates; and failed writes that stop, report and leave no file.
 #include "marktally/reports/xml_export.h"
 
-#include <stdio.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,6 +14,7 @@
 #include "marktally/model/operations.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/textutil.h"
+#include "tests/common/run_command.h"
 #include "tests/reports/report_host_fixture.h"
 
 namespace {
@@ -25,18 +24,6 @@ std::string ReadFileBytes(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// Runs a command; answers its exit status and puts what it printed into out.
-int RunCommand(const std::string& command, std::string& out) {
-  out.clear();
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char chunk[4096];
-  size_t n = 0;
-  while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // What a reader of the XML should find for a Mac Roman text: its characters in UTF-8,
@@ -224,15 +211,15 @@ class XmlExportTest : public ReportHostTest {
 
   // xmllint accepts the file; Python's reader finds what the expectations say.
   void CheckFile(const std::string& path, const Expect& expect) {
-    std::string out;
-    EXPECT_EQ(RunCommand("xmllint --noout --nonet '" + path + "'", out), 0) << out;
+    const CommandResult lint =
+        RunCommand("xmllint --noout --nonet '" + path + "'", CommandErrors::kWithOutput);
+    EXPECT_EQ(lint.status, 0) << lint.output;
     const std::string list = path + ".expect";
     std::ofstream(list) << expect.str();
-    EXPECT_EQ(RunCommand("python3 " + std::string(MT_REPORTS_TEST_DIR) + "/xml_check.py '" + path +
-                      "' '" + list + "'",
-                  out),
-              0)
-        << out;
+    const CommandResult read = RunCommand("python3 " + std::string(MT_REPORTS_TEST_DIR) +
+                                              "/xml_check.py '" + path + "' '" + list + "'",
+                                          CommandErrors::kWithOutput);
+    EXPECT_EQ(read.status, 0) << read.output;
     const std::string bytes = ReadFileBytes(path);
     for (unsigned char c : bytes) {
       ASSERT_LT(c, 0x80) << "not ASCII";
@@ -394,12 +381,11 @@ TEST_F(XmlExportTest, TheSchoolCenterFileOfAHostileClassIsValidAndReadsBackWhole
   const FileSpec spec{Path("center.xml")};
   ASSERT_TRUE(ExportClassSchoolCtr(spec));
   EXPECT_TRUE(alerts.empty());
-  std::string out;
-  EXPECT_EQ(RunCommand("xmllint --noout --nonet --dtdvalid " + std::string(MT_REPORTS_TEST_DIR) +
-                    "/schoolcenter.dtd '" + spec.path + "'",
-                out),
-            0)
-      << out;
+  const CommandResult lint =
+      RunCommand("xmllint --noout --nonet --dtdvalid " + std::string(MT_REPORTS_TEST_DIR) +
+                     "/schoolcenter.dtd '" + spec.path + "'",
+                 CommandErrors::kWithOutput);
+  EXPECT_EQ(lint.status, 0) << lint.output;
   const std::string bytes = ReadFileBytes(spec.path);
   EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r<!DOCTYPE SchoolCenter "
                         "SYSTEM \"",
@@ -563,12 +549,11 @@ TEST_F(XmlExportTest, AClassWithoutScoresWritesEmptyListsAndNoAssignments) {
   const std::string c = ReadFileBytes(Path("c.xml"));
   EXPECT_EQ(c.find("<Assignment "), std::string::npos);
   EXPECT_NE(c.find("<TotalPercent>"), std::string::npos);
-  std::string out;
-  EXPECT_EQ(RunCommand("xmllint --noout --nonet --dtdvalid " + std::string(MT_REPORTS_TEST_DIR) +
-                    "/schoolcenter.dtd '" + Path("c.xml") + "'",
-                out),
-            0)
-      << out;
+  const CommandResult lint =
+      RunCommand("xmllint --noout --nonet --dtdvalid " + std::string(MT_REPORTS_TEST_DIR) +
+                     "/schoolcenter.dtd '" + Path("c.xml") + "'",
+                 CommandErrors::kWithOutput);
+  EXPECT_EQ(lint.status, 0) << lint.output;
 }
 
 TEST_F(XmlExportTest, EscapingKeepsEveryCharacterAndTheBytesAsTheyWere) {

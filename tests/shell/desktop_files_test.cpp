@@ -12,14 +12,14 @@
 #include "marktally/common/platform.h"
 #include "marktally/model/document.h"
 #include "marktally/model/tables.h"
+#include "tests/common/temp_folder.h"
 #include "tests/model/sample_class.h"
 
 namespace {
 
 TEST(DesktopFilesTest, TheDocumentTypeKnowsAClassByItsSuffixOrItsFirstBytes) {
-  char pattern[] = "/tmp/marktally-mime-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const std::string dir = pattern;
+  const TempFolder folder("marktally-mime");
+  const std::string& dir = folder.path();
   std::filesystem::create_directories(dir + "/mime/packages");
   std::filesystem::copy_file(std::string(MT_SOURCE_DIR) + "/desktop/marktally-mime.xml",
                              dir + "/mime/packages/marktally.xml");
@@ -43,7 +43,6 @@ TEST(DesktopFilesTest, TheDocumentTypeKnowsAClassByItsSuffixOrItsFirstBytes) {
     EXPECT_EQ(ours, db.mimeTypeForFile(QString::fromStdString(dir + "/" + name)).name()) << name;
   }
   EXPECT_NE(ours, db.mimeTypeForFile(QString::fromStdString(dir + "/notes")).name());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

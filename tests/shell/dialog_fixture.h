@@ -24,6 +24,7 @@
 #include "marktally/shell/dialogs/dialogs.h"
 #include "marktally/shell/dialogs/password_dialogs.h"
 #include "marktally/toolbox/testing.h"
+#include "tests/common/temp_folder.h"
 
 namespace dialogtest {
 
@@ -60,10 +61,7 @@ class DialogTest : public ::testing::Test {
   static void SetUpTestSuite() { InitToolboxForTesting(); }
 
   void SetUp() override {
-    char pattern[] = "/tmp/mt-dialogs-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", dir_.Path("config").c_str(), 1);
     SetFlushToDisk(false);
     ResetToolboxForTesting();
     static const RegionDateFormat region;  // month/day/year with '/'
@@ -107,7 +105,6 @@ class DialogTest : public ::testing::Test {
     SetRegionDateFormatForTesting(nullptr);
     SetClockForTesting(0);
     SetFlushToDisk(true);
-    std::filesystem::remove_all(dir_);
   }
 
   // The next alert must be of this kind with exactly these texts (Mac Roman); it is
@@ -120,7 +117,7 @@ class DialogTest : public ::testing::Test {
   void LetAlertsRun() { letAlertsRun_ = true; }
 
   // A temporary folder for documents, removed after the test.
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
 
   std::vector<AlertShown> alerts;  // every alert that was shown
 
@@ -132,7 +129,7 @@ class DialogTest : public ::testing::Test {
   };
   std::deque<Expected> expected_;
   bool letAlertsRun_ = false;
-  std::string dir_;
+  const TempFolder dir_{"mt-dialogs"};
 };
 
 }  // namespace dialogtest

@@ -6,6 +6,7 @@
 #include "marktally/shell/dialogs/dialog_items.h"
 #include "marktally/shell/dialogs/email_dialogs.h"
 #include "marktally/shell/commands/export_commands.h"
+#include "tests/common/temp_folder.h"
 #include "tests/shell/dialog_fixture.h"
 
 namespace {
@@ -109,16 +110,14 @@ TEST_F(EmailDialogsTest, EmailCommandsAskForTheServerAndRefuseStudentsWithoutAdd
 }
 
 TEST_F(EmailDialogsTest, TheMailSettingsTravelInTheClassFileAsTyped) {
-  char pattern[] = "/tmp/mt-email-doc-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string dir = pattern;
+  const TempFolder dir("mt-email-doc");
   AddStudent(0, "Lee, Ann");
   gEmailData.port = -587;
   gEmailData.server.setC("smtp.school.org");
   gEmailData.user.setC("pquinn");
   gEmailData.password.setC("S\x8E" "cret pw");
   gEmailAddresses[0].blindCopies.setC("mum@home.net");
-  gFileSpec.path = dir + "/class.mtb";
+  gFileSpec.path = dir.Path("class.mtb");
   ASSERT_TRUE(SaveDocument());
   std::ifstream in(gFileSpec.path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -130,7 +129,6 @@ TEST_F(EmailDialogsTest, TheMailSettingsTravelInTheClassFileAsTyped) {
   EXPECT_EQ(gEmailData.password.str(), "S\x8E" "cret pw");
   EXPECT_EQ(gEmailAddresses[0].blindCopies.str(), "mum@home.net");
   gFileSpec.path.clear();
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "marktally/shell/commands/startup.h"
 #include "marktally/shell/window/window.h"
 #include "marktally/toolbox/testing.h"
+#include "tests/common/temp_folder.h"
 #include "tests/model/sample_class.h"
 
 inline uint32_t LocalDate(int year, int month, int day, int hour = 12) {
@@ -47,9 +48,6 @@ class WindowTest : public ::testing::Test {
   static void SetUpTestSuite() { InitToolboxForTesting(); }
 
   void SetUp() override {
-    char pattern[] = "/tmp/marktally-shell-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    dir_ = pattern;
     std::filesystem::create_directories(dir_ + "/config/marktally");
     setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
     SetPreferencesFileForTesting(dir_ + "/config/marktally/marktally.conf");
@@ -62,7 +60,6 @@ class WindowTest : public ::testing::Test {
     SetRegionDateFormatForTesting(nullptr);
     SetDocumentOpenerForTesting(nullptr);
     UseInMemoryKeychainForTesting(false);
-    std::filesystem::remove_all(dir_);
   }
 
   // The program as main starts it, on a fresh toolbox.
@@ -122,7 +119,7 @@ class WindowTest : public ::testing::Test {
     return FrameMenuItem(menu, item, nullptr, nullptr, &checked) && checked;
   }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return folder_.Path(name); }
 
   // Writes a class document: a new class that setup fills, saved to the path.
   void WriteClass(const std::string& path, const std::function<void()>& setup) {
@@ -155,7 +152,8 @@ class WindowTest : public ::testing::Test {
 
   CGrafPtr Port() const { return GetWindowPort(gWindow); }
 
-  std::string dir_;
+  const TempFolder folder_{"marktally-shell"};
+  const std::string dir_ = folder_.path();      // for the tests that name it as text
   uint32_t now_ = LocalDate(2025, 10, 14, 10);  // a Tuesday in the first term
   RegionDateFormat region_;
   std::vector<AlertRequest> alerts;

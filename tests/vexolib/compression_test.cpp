@@ -1,15 +1,14 @@
 // Compression, decompression and CRC-32, checked against Python's zlib.
 #include "vexolib/platform/compression.h"
 
-#include <cstdio>
 #include <random>
 #include <sstream>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include "../common/run_command.h"
 #include "sandbox.h"
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/crc32.h"
@@ -28,21 +27,11 @@ using Strings = std::vector<std::string>;
 std::string runReference(const std::string& args) {
   const std::string command =
       "'" VEXO_PYTHON3 "' '" VEXO_TEST_SOURCE_DIR "/zlib_reference.py' " + args;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    throw std::runtime_error("cannot run " + command);
-  }
-  std::string output;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    output.append(buffer, n);
-  }
-  const int status = ::pclose(pipe);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const CommandResult run = RunCommand(command);
+  if (run.status != 0) {
     throw std::runtime_error("failed: " + command);
   }
-  return output;
+  return run.output;
 }
 
 // Text much like the framework uploads: report lines of names and scores.

@@ -1,17 +1,16 @@
 #include "sandbox.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <boost/filesystem.hpp>
 
+#include "../common/temp_folder.h"
 #include "vexolib/seams/platform_detail.h"
 #include "vexolib/transport/tls_trust.h"
 
@@ -21,35 +20,21 @@ namespace {
 
 namespace fs = boost::filesystem;
 
+// Removed when the process ends, by the test process only (not by a child it forked).
 struct Sandbox {
-  std::string root;
-  pid_t owner;
+  const TempFolder folder{"vexotest"};
 
-  Sandbox() : owner(getpid()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/vexotest-XXXXXX";
-    if (!mkdtemp(&pattern[0])) {
-      std::perror("vexotest: mkdtemp");
-      std::abort();
-    }
-    root = pattern;
+  Sandbox() {
     for (const char* sub : {"home", "cache", "config", "xdg", "etc", "run", "tmp"}) {
-      ::mkdir((root + "/" + sub).c_str(), 0700);
+      ::mkdir(folder.Path(sub).c_str(), 0700);
     }
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
-    setenv("XDG_CONFIG_DIRS", (root + "/xdg").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/run").c_str(), 1);
-    setenv("TMPDIR", (root + "/tmp").c_str(), 1);
-    vexo::platform::detail::setNetworkConfigRoot(root + "/etc");
-  }
-
-  ~Sandbox() {
-    if (getpid() == owner) {
-      boost::system::error_code ignored;
-      fs::remove_all(root, ignored);
-    }
+    setenv("HOME", folder.Path("home").c_str(), 1);
+    setenv("XDG_CACHE_HOME", folder.Path("cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", folder.Path("config").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", folder.Path("xdg").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", folder.Path("run").c_str(), 1);
+    setenv("TMPDIR", folder.Path("tmp").c_str(), 1);
+    vexo::platform::detail::setNetworkConfigRoot(folder.Path("etc"));
   }
 };
 
@@ -59,13 +44,13 @@ Sandbox& sandbox() {
 }
 
 // Made before main, so that no framework call can run outside the sandbox.
-const bool sandboxReady = !sandbox().root.empty();
+const bool sandboxReady = !sandbox().folder.path().empty();
 
 }  // namespace
 
 const std::string& sandboxRoot() {
   (void)sandboxReady;
-  return sandbox().root;
+  return sandbox().folder.path();
 }
 
 std::string makeFolder(const std::string& name) {

@@ -2,17 +2,16 @@
 // stream that Python's zlib inflates whole and as the upload's chunks arrive, the same bytes
 // whatever the number of threads, and a failure in any block ends the upload with its status.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "../../common/run_command.h"
 #include "upload_fixture.h"
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/block_deflate.h"
@@ -70,23 +69,14 @@ std::string pythonVerdict(const std::string& original, const std::string& compre
       "elif b\"\".join(out) != data: print(\"chunked stream differs\")\n"
       "else: print(\"ok\")' '" +
       original + "' '" + compressed + "' " + std::to_string(chunkBytes);
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    return "cannot run python";
+  CommandResult run = RunCommand(command);
+  if (run.status != 0) {
+    return "python failed: " + run.output;
   }
-  std::string out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) {
-    out += buffer;
+  if (!run.output.empty() && run.output.back() == '\n') {
+    run.output.pop_back();
   }
-  const int rc = ::pclose(pipe);
-  if (!WIFEXITED(rc) || WEXITSTATUS(rc) != 0) {
-    return "python failed: " + out;
-  }
-  if (!out.empty() && out.back() == '\n') {
-    out.pop_back();
-  }
-  return out;
+  return run.output;
 }
 
 // Off again however the test ends.

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
+#include "../../common/run_command.h"
 #include "upload_fixture.h"
 #include "vexolib/api/api25.h"
 #include "vexolib/platform/platform.h"
@@ -96,32 +95,14 @@ TEST_F(HttpsUploadTest, WithoutTheAuthorityNothingIsSentAndTheInputsStay) {
   EXPECT_TRUE(openedPages().empty());
 }
 
-// Standard output of a command run through the shell; its exit status in *status.
-std::string runCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    out.append(buffer, n);
-  }
-  const int raw = ::pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The shipped library trusts the system's authorities only: it holds no way to name
 // another, and a program that loads it cannot reach the throw-away authority's page even
 // with the page configured as its service.
 TEST_F(HttpsUploadTest, TheShippedLibraryTrustsOnlyTheSystemsAuthorities) {
-  int status = 0;
   const std::string symbols =
-      runCommand("nm -C " + quoted(VEXOKIT_LIBRARY) + " | grep -io '[a-z]*trustedcafile'", &status);
+      RunCommand("nm -C " + quoted(VEXOKIT_LIBRARY) + " | grep -io '[a-z]*trustedcafile'").output;
   EXPECT_EQ(symbols, "trustedCaFile\n") << "the reading half of the seam, and no setter";
 
   vexo::transport_detail::setTrustedCaFile(tls_.caFile);  // this process only
@@ -130,12 +111,11 @@ TEST_F(HttpsUploadTest, TheShippedLibraryTrustsOnlyTheSystemsAuthorities) {
   writeFile(sandboxRoot() + "/config/vexo/vexo.ini",
             "[vexo]\nurlprefix=" + prefix + "\nuploadurl=" + prefix + "/AdminDataUpload.page\n");
   const std::string file = makeFile("report.txt", "<uploadfile/>");
-  const std::string out = runCommand(quoted(VEXO_SEND_FILES_CLIENT) + " " +
-                                         quoted(VEXOKIT_LIBRARY) + " - " + quoted(file),
-                                     &status);
+  const CommandResult client = RunCommand(quoted(VEXO_SEND_FILES_CLIENT) + " " +
+                                          quoted(VEXOKIT_LIBRARY) + " - " + quoted(file));
   std::remove((sandboxRoot() + "/config/vexo/vexo.ini").c_str());
-  EXPECT_EQ(status, 0) << out;
-  EXPECT_EQ(out.substr(0, 10), "status=125") << out;
+  EXPECT_EQ(client.status, 0) << client.output;
+  EXPECT_EQ(client.output.substr(0, 10), "status=125") << client.output;
   EXPECT_TRUE(uploadRequests().empty());
   EXPECT_EQ(service().proxyLog().size(), 1u) << "the tunnel was asked for, then refused";
   EXPECT_TRUE(exists(file));
