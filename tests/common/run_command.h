@@ -107,3 +107,11 @@ inline CommandResult RunCommand(const std::string& command,
   }
   return result;
 }
+
+// One word of a shell command, whatever it holds.
+inline std::string ShellWord(const std::string& text) {
+  std::string word = "'";
+  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+

@@ -6,7 +6,6 @@
 #include "marktally/reports/xml_export.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "marktally/model/dates.h"
@@ -14,17 +13,11 @@
 #include "marktally/model/operations.h"
 #include "marktally/model/scoretext.h"
 #include "marktally/model/textutil.h"
+#include "tests/common/file_bytes.h"
 #include "tests/common/run_command.h"
 #include "tests/reports/report_host_fixture.h"
 
 namespace {
-
-std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // What a reader of the XML should find for a Mac Roman text: its characters in UTF-8,
 // with the control characters XML can't hold (all but tab and CR) as blanks.

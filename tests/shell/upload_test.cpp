@@ -165,14 +165,8 @@ class UploadTest : public WindowTest {
   // cache and temporary folders, the service and the stand-ins live as long (removed at
   // exit).
   static void StartOnce() {
-    char pattern[] = "/tmp/mt-upload-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
-    suite_ = pattern;
-    static const struct Remover {
-      ~Remover() {
-        if (!suite_.empty()) std::filesystem::remove_all(suite_);
-      }
-    } remover;
+    static const TempFolder suite("mt-upload");
+    suite_ = suite.path();
     for (const char* sub : {"bin", "reference", "home", "cache", "tmp", "nojava", "tool"})
       std::filesystem::create_directories(suite_ + "/" + sub);
     // The stand-in java never opens the tool; it only has to be there.
@@ -411,7 +405,7 @@ TEST_F(UploadTest, EveryFailureIsASentenceAndTheFileStaysForTheNextTry) {
   }
 
   // 123: the document's folder is too deep for the framework's paths; nothing is sent.
-  std::string deep = dir_;
+  std::string deep = folder_.path();
   while (deep.size() < 1030) {
     deep += "/" + std::string(100, 'd');
     mkdir(deep.c_str(), 0700);
@@ -749,7 +743,7 @@ TEST_F(UploadTest, AnUploadFileThatFailedIsNeverHandedToTheFramework) {
   EXPECT_NE(FrontWindow(), GetDialogWindow(gExportProgressDialog));
   // Nothing cut short is left in the class's folder, nor a temporary file.
   std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
     if (!entry.is_directory()) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"Broken.mtb"});
 }

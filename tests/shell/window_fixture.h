@@ -48,9 +48,9 @@ class WindowTest : public ::testing::Test {
   static void SetUpTestSuite() { InitToolboxForTesting(); }
 
   void SetUp() override {
-    std::filesystem::create_directories(dir_ + "/config/marktally");
-    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
-    SetPreferencesFileForTesting(dir_ + "/config/marktally/marktally.conf");
+    std::filesystem::create_directories(Path("config/marktally"));
+    setenv("XDG_CONFIG_HOME", Path("config").c_str(), 1);
+    SetPreferencesFileForTesting(Path("config/marktally/marktally.conf"));
     Start();
   }
 
@@ -153,7 +153,6 @@ class WindowTest : public ::testing::Test {
   CGrafPtr Port() const { return GetWindowPort(gWindow); }
 
   const TempFolder folder_{"marktally-shell"};
-  const std::string dir_ = folder_.path();      // for the tests that name it as text
   uint32_t now_ = LocalDate(2025, 10, 14, 10);  // a Tuesday in the first term
   RegionDateFormat region_;
   std::vector<AlertRequest> alerts;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,15 +15,11 @@
 #include <boost/regex.hpp>
 #include <gtest/gtest.h>
 
+#include "../../common/file_bytes.h"
+#include "../../common/run_command.h"
+
 namespace vexotest {
 namespace {
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::set<std::string> matches(const std::string& text, const char* pattern) {
   std::set<std::string> names;
@@ -35,30 +30,13 @@ std::set<std::string> matches(const std::string& text, const char* pattern) {
   return names;
 }
 
-std::string commandOutput(const std::string& command) {
-  std::string text;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    return text;
-  }
-  char chunk[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-    text.append(chunk, n);
-  }
-  ::pclose(pipe);
-  return text;
-}
+std::string commandOutput(const std::string& command) { return RunCommand(command).output; }
 
 std::set<std::string> exportedNames() {
   std::set<std::string> names;
-  FILE* pipe = ::popen(("nm -D --defined-only '" + std::string(VEXOKIT_LIBRARY) + "'").c_str(),
-                       "r");
-  if (!pipe) {
-    return names;
-  }
-  char line[512];
-  while (std::fgets(line, sizeof line, pipe)) {
+  std::istringstream lines(
+      commandOutput("nm -D --defined-only " + ShellWord(VEXOKIT_LIBRARY)));
+  for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
     std::string address, kind, name;
     // Names come bound to their version node ("name@@VEXOKIT_1"); the nodes are skipped.
@@ -66,7 +44,6 @@ std::set<std::string> exportedNames() {
       names.insert(name.substr(0, name.find('@')));
     }
   }
-  ::pclose(pipe);
   return names;
 }
 
@@ -74,9 +51,9 @@ TEST(ExportsListTest, HeaderLibraryAndLinkCheckNameTheSameFunctions) {
   const std::set<std::string> exported = exportedNames();
   ASSERT_EQ(exported.size(), 144u);
   const std::string header =
-      slurp(std::string(VEXO_TEST_SOURCE_ROOT) + "/include/vexokit/vexokit.h");
+      ReadFileBytes(std::string(VEXO_TEST_SOURCE_ROOT) + "/include/vexokit/vexokit.h");
   EXPECT_EQ(matches(header, "VEXOKIT_API [^;]*?\\b(vexo2[15]_\\w+)\\("), exported);
-  EXPECT_EQ(matches(slurp(VEXO_LINK_CHECK_SOURCE), "\\(Export\\)(vexo2[15]_\\w+)"), exported);
+  EXPECT_EQ(matches(ReadFileBytes(VEXO_LINK_CHECK_SOURCE), "\\(Export\\)(vexo2[15]_\\w+)"), exported);
 }
 
 // Every symbol, local ones included, and every text of the shipped file: the seams' setters
@@ -202,7 +179,7 @@ TEST(ExportsListTest, TheShippedLibraryOpensLibcurlOnlyForATransfer) {
   ASSERT_NE(undefined.find("dlopen"), std::string::npos);
   EXPECT_EQ(undefined.find("curl_"), std::string::npos) << undefined;
 
-  const std::vector<ElfNote> notes = sectionNotes(slurp(library), ".note.dlopen");
+  const std::vector<ElfNote> notes = sectionNotes(ReadFileBytes(library), ".note.dlopen");
   ASSERT_EQ(notes.size(), 1u);
   const ElfNote& note = notes[0];
   EXPECT_EQ(note.ownerSize, 4u);
@@ -236,7 +213,7 @@ TEST(ExportsListTest, EveryExportRunsInTheOneGuard) {
     if (it->path().extension() != ".cpp") {
       continue;
     }
-    const std::string text = slurp(it->path().string());
+    const std::string text = ReadFileBytes(it->path().string());
     for (boost::sregex_iterator m(text.begin(), text.end(), definition), none; m != none; ++m) {
       ++definitions;
       const std::string name = (*m)[1].str();

@@ -12,6 +12,7 @@
 #include <boost/filesystem.hpp>
 #include <gtest/gtest.h>
 
+#include "../../common/run_command.h"
 #include "upload/upload_fixture.h"
 #include "vexolib/api/api25.h"
 #include "vexolib/api/operations.h"
@@ -202,38 +203,18 @@ TEST_F(UploadAddressTest, ABufferTooSmallGetsNothingAndTheStatusSaysWhy) {
   }
 }
 
-std::string runCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    out.append(buffer, n);
-  }
-  const int raw = ::pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 // A teacher told that no address is set writes it into the file named, and uploads again in
 // the same run of the program: the upload goes to the address written.
 TEST_F(UploadServiceTest, AnAddressWrittenAfterTheQuestionIsWhereTheUploadGoes) {
   fs::remove_all(sandboxRoot() + "/config/vexo");
   const std::string report = makeFile("report.txt", "<uploadfile>\n</uploadfile>\n");
   const std::string settings = "[vexo]\nurlprefix=" + service().url("") + "\n";
-  int status = 0;
-  const std::string out =
-      runCommand(quoted(VEXO_UPLOAD_ADDRESS_CLIENT) + " " + quoted(VEXOKIT_LIBRARY) + " " +
-                     quoted(settings) + " " + quoted(report),
-                 &status);
+  const CommandResult client =
+      RunCommand(ShellWord(VEXO_UPLOAD_ADDRESS_CLIENT) + " " + ShellWord(VEXOKIT_LIBRARY) + " " +
+                 ShellWord(settings) + " " + ShellWord(report));
   fs::remove_all(sandboxRoot() + "/config/vexo");
-  ASSERT_EQ(status, 0) << out;
-  EXPECT_EQ(out, "asked=0\nbefore=" + builtIn + "\nfile=" + sandboxRoot() +
+  ASSERT_EQ(client.status, 0) << client.output;
+  EXPECT_EQ(client.output, "asked=0\nbefore=" + builtIn + "\nfile=" + sandboxRoot() +
                      "/config/vexo/vexo.ini\nstatus=0\nmessage=\n");
   EXPECT_EQ(uploadRequests().size(), 1u);
   EXPECT_EQ(openedPages().size(), 1u);

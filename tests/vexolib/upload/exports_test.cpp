@@ -11,29 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../../common/run_command.h"
 #include "upload_fixture.h"
 
 namespace vexotest {
 namespace {
-
-// Standard output of a command run through the shell, with its exit status.
-std::string runCommand(const std::string& command, int* status) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    *status = -1;
-    return out;
-  }
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    out.append(buffer, n);
-  }
-  const int raw = ::pclose(pipe);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return out;
-}
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 TEST(ExportsTest, TheLibraryExportsExactlyTheClientInterfaceUnderItsVersionNodes) {
   // Later names sit in later nodes, so that a program built for them can tell an older
@@ -197,18 +179,15 @@ TEST(ExportsTest, TheLibraryExportsExactlyTheClientInterfaceUnderItsVersionNodes
   for (const std::string& line : bound) {
     expected += line;
   }
-  int status = 0;
-  const std::string listing = runCommand(
-      "nm -D --defined-only " + quoted(VEXOKIT_LIBRARY) + " | awk '{print $3}' | LC_ALL=C sort",
-      &status);
-  ASSERT_EQ(status, 0);
-  EXPECT_EQ(listing, expected);
+  const CommandResult listing = RunCommand("nm -D --defined-only " + ShellWord(VEXOKIT_LIBRARY) +
+                                           " | awk '{print $3}' | LC_ALL=C sort");
+  ASSERT_EQ(listing.status, 0);
+  EXPECT_EQ(listing.output, expected);
 
-  const std::string soname = runCommand(
-      "readelf -d " + quoted(VEXOKIT_LIBRARY) + " | grep -o 'Library soname: \\[.*\\]'",
-      &status);
-  ASSERT_EQ(status, 0);
-  EXPECT_EQ(soname, "Library soname: [libvexokit.so.1]\n");
+  const CommandResult soname = RunCommand("readelf -d " + ShellWord(VEXOKIT_LIBRARY) +
+                                          " | grep -o 'Library soname: \\[.*\\]'");
+  ASSERT_EQ(soname.status, 0);
+  EXPECT_EQ(soname.output, "Library soname: [libvexokit.so.1]\n");
 }
 
 class ProgramUploadTest : public UploadServiceTest {
@@ -226,15 +205,14 @@ class ProgramUploadTest : public UploadServiceTest {
   }
 
   std::string runClient(const std::string& token, const std::vector<std::string>& files) {
-    std::string command = quoted(VEXO_SEND_FILES_CLIENT) + " " + quoted(VEXOKIT_LIBRARY) +
-                          " " + quoted(token);
+    std::string command = ShellWord(VEXO_SEND_FILES_CLIENT) + " " + ShellWord(VEXOKIT_LIBRARY) +
+                          " " + ShellWord(token);
     for (const std::string& f : files) {
-      command += " " + quoted(f);
+      command += " " + ShellWord(f);
     }
-    int status = 0;
-    const std::string out = runCommand(command, &status);
-    EXPECT_EQ(status, 0) << out;
-    return out;
+    const CommandResult client = RunCommand(command);
+    EXPECT_EQ(client.status, 0) << client.output;
+    return client.output;
   }
 };
 
@@ -309,14 +287,14 @@ TEST_F(ProgramUploadTest, ALibcurlThatCannotBeUsedFailsTheConnectionAndSaysWhy) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    int status = 0;
     // Bounded, so that a hang fails the test instead of stopping it.
-    const std::string out = runCommand("LD_LIBRARY_PATH=" + quoted(c.folder) + " timeout 60 " +
-                                           quoted(VEXO_SEND_FILES_CLIENT) + " " +
-                                           quoted(VEXOKIT_LIBRARY) + " - " + quoted(file),
-                                       &status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(out, "status=201\nmessage=Failed to connect to " + uploadUrl() +
+    const CommandResult client =
+        RunCommand("LD_LIBRARY_PATH=" + ShellWord(c.folder) + " " +
+                       ShellWord(VEXO_SEND_FILES_CLIENT) + " " + ShellWord(VEXOKIT_LIBRARY) +
+                       " - " + ShellWord(file),
+                   CommandErrors::kApart, 60);
+    EXPECT_EQ(client.status, 0) << client.output;
+    EXPECT_EQ(client.output, "status=201\nmessage=Failed to connect to " + uploadUrl() +
                        " (libcurl.so.4 could not be opened: " + c.reason + ")\n");
     EXPECT_TRUE(exists(file));
   }

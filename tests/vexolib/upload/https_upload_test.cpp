@@ -95,14 +95,12 @@ TEST_F(HttpsUploadTest, WithoutTheAuthorityNothingIsSentAndTheInputsStay) {
   EXPECT_TRUE(openedPages().empty());
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
 // The shipped library trusts the system's authorities only: it holds no way to name
 // another, and a program that loads it cannot reach the throw-away authority's page even
 // with the page configured as its service.
 TEST_F(HttpsUploadTest, TheShippedLibraryTrustsOnlyTheSystemsAuthorities) {
   const std::string symbols =
-      RunCommand("nm -C " + quoted(VEXOKIT_LIBRARY) + " | grep -io '[a-z]*trustedcafile'").output;
+      RunCommand("nm -C " + ShellWord(VEXOKIT_LIBRARY) + " | grep -io '[a-z]*trustedcafile'").output;
   EXPECT_EQ(symbols, "trustedCaFile\n") << "the reading half of the seam, and no setter";
 
   vexo::transport_detail::setTrustedCaFile(tls_.caFile);  // this process only
@@ -111,8 +109,8 @@ TEST_F(HttpsUploadTest, TheShippedLibraryTrustsOnlyTheSystemsAuthorities) {
   writeFile(sandboxRoot() + "/config/vexo/vexo.ini",
             "[vexo]\nurlprefix=" + prefix + "\nuploadurl=" + prefix + "/AdminDataUpload.page\n");
   const std::string file = makeFile("report.txt", "<uploadfile/>");
-  const CommandResult client = RunCommand(quoted(VEXO_SEND_FILES_CLIENT) + " " +
-                                          quoted(VEXOKIT_LIBRARY) + " - " + quoted(file));
+  const CommandResult client = RunCommand(ShellWord(VEXO_SEND_FILES_CLIENT) + " " +
+                                          ShellWord(VEXOKIT_LIBRARY) + " - " + ShellWord(file));
   std::remove((sandboxRoot() + "/config/vexo/vexo.ini").c_str());
   EXPECT_EQ(client.status, 0) << client.output;
   EXPECT_EQ(client.output.substr(0, 10), "status=125") << client.output;
