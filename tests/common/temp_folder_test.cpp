@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include "tests/common/run_command.h"
 
 namespace fs = std::filesystem;
 
@@ -56,14 +57,11 @@ TEST(TempFolderTest, OnlyTheProcessThatMadeItRemovesIt) {
   std::optional<TempFolder> folder;
   folder.emplace("mt-helpers");
   const std::string path = folder->path();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const CommandResult child = RunInChild([&folder] {
     folder.reset();
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+    return std::string();
+  });
+  ASSERT_EQ(child.status, 0);
   EXPECT_TRUE(fs::is_directory(path));
   folder.reset();
   EXPECT_FALSE(fs::exists(fs::symlink_status(path)));

@@ -14,6 +14,7 @@
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
 
+#include "../common/run_command.h"
 #include "sandbox.h"
 #include "vexolib/platform/platform.h"
 #include "vexolib/seams/platform_detail.h"
@@ -146,59 +147,28 @@ struct ChildRead {
 
 ChildRead readConfigOptionsInChild(bool failingRead) {
   ChildRead result;
-  int fds[2] = {-1, -1};
-  if (::pipe(fds) != 0) {
-    return result;
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
+  const CommandResult child = RunInChild(
+      [failingRead] {
 #ifndef __SANITIZE_ADDRESS__
-    // A reader of /dev/zero gives up at this bound rather than take the machine's memory.
-    const rlimit memory = {1u << 30, 1u << 30};
-    ::setrlimit(RLIMIT_AS, &memory);
+        // A reader of /dev/zero gives up at this bound rather than take the machine's memory.
+        const rlimit memory = {1u << 30, 1u << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
 #endif
-    if (failingRead) {
-      platform::detail::failReadsAfter(8, true);
-    }
-    std::string out;
-    for (const auto& option : platform::readConfigOptions()) {
-      out += "option " + option.first + "=" + option.second + "\n";
-    }
-    for (const platform::LogEntry& entry : platform::accessLogTable()) {
-      out += entry.text + "\n";
-    }
-    for (std::size_t at = 0; at < out.size();) {
-      const ssize_t n = ::write(fds[1], out.data() + at, out.size() - at);
-      if (n <= 0) {
-        break;
-      }
-      at += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  std::string out;
-  for (int waited = 0; waited < 10000;) {
-    pollfd ready = {fds[0], POLLIN, 0};
-    if (::poll(&ready, 1, 100) <= 0) {
-      waited += 100;
-      continue;
-    }
-    char chunk[4096];
-    const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-    if (n <= 0) {
-      result.ended = true;
-      break;
-    }
-    out.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  if (!result.ended) {
-    ::kill(child, SIGKILL);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+        if (failingRead) {
+          platform::detail::failReadsAfter(8, true);
+        }
+        std::string out;
+        for (const auto& option : platform::readConfigOptions()) {
+          out += "option " + option.first + "=" + option.second + "\n";
+        }
+        for (const platform::LogEntry& entry : platform::accessLogTable()) {
+          out += entry.text + "\n";
+        }
+        return out;
+      },
+      10);
+  result.ended = child.status == 0;
+  const std::string& out = child.output;
   std::size_t start = 0;
   for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = out.substr(start, end - start);

@@ -45,17 +45,6 @@ const int exportFailure = status::generalFailure;
 namespace vexo {
 namespace api25 {
 
-template <typename Result, typename Work>
-Result guarded(Result onFailure, Work&& work) noexcept {
-  try {
-    ensureInited();
-    return work();
-  } catch (...) {
-    recordCurrentFailure();
-    return onFailure;
-  }
-}
-
 struct SkipInit {};
 const SkipInit skipInit{};
 
@@ -67,6 +56,14 @@ Result guarded(SkipInit, Result onFailure, Work&& work) noexcept {
     recordCurrentFailure();
     return onFailure;
   }
+}
+
+template <typename Result, typename Work>
+Result guarded(Result onFailure, Work&& work) noexcept {
+  return guarded(skipInit, onFailure, [&] {
+    ensureInited();
+    return work();
+  });
 }
 
 template <typename Work>

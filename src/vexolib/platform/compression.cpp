@@ -189,13 +189,9 @@ void finishDecompressor(z_stream& stream, std::uint64_t maxSize, int handle,
 }  // namespace
 
 VexoException inputOpenFailure(const std::string& filePath, int error) {
-  std::string message = "Unable to open input file '" + filePath + "'.";
-  if (error == EISDIR) {
-    message += " It is a folder.";
-  } else if (error == EINVAL) {
-    message += " It is not a regular file.";
-  }
-  return VexoException(status::fileOpenFailed, message);
+  const std::string kind = fileio::refusedKind(error);
+  return VexoException(status::fileOpenFailed, "Unable to open input file '" + filePath + "'." +
+                                                   (kind.empty() ? "" : " It " + kind + "."));
 }
 
 std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& filePath,

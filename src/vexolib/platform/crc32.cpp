@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -49,13 +48,9 @@ unsigned int calcFileCRC(const boost::filesystem::path& filePath) {
   struct stat info = {};
   const fileio::FileHandle input = fileio::openExistingRegularFile(filePath.string(), info);
   if (!input.valid()) {
-    // errno as openExistingRegularFile left it: EINVAL for a pipe, socket or device.
-    const std::string why = errno == EINVAL   ? "is not a regular file"
-                            : errno == EISDIR ? "is a folder"
-                                              : std::string("cannot be opened (") +
-                                                    std::strerror(errno) + ")";
     throw VexoException(status::generalFailure, "Failed to open file for CRC calc. '" +
-                                                    filePath.string() + "' " + why + ".");
+                                                    filePath.string() + "' " +
+                                                    fileio::whyNotOpened(errno) + ".");
   }
   unsigned int crc = 0;
   std::vector<unsigned char> buffer;

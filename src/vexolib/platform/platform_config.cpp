@@ -151,9 +151,7 @@ bool readConfigFileText(const std::string& path, std::string& text, std::string&
   struct stat info = {};
   const fileio::FileHandle file = fileio::openRegularFile(path, info);
   if (!file.valid()) {
-    why = errno == EINVAL   ? "is not a regular file"
-          : errno == EISDIR ? "is a folder"
-                            : std::string("cannot be opened (") + std::strerror(errno) + ")";
+    why = fileio::whyNotOpened(errno);
     return false;
   }
   const std::string tooLarge = "is larger than " + std::to_string(maxConfigFileBytes >> 20) +
@@ -162,15 +160,10 @@ bool readConfigFileText(const std::string& path, std::string& text, std::string&
     why = tooLarge;
     return false;
   }
-  // One byte more than its size shows a file that grew since it was looked at: it is read
-  // on, up to one byte past the bound.
-  text.assign(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  // Read to one byte past the bound, so that a file grown since it was looked at shows.
+  text.resize(maxConfigFileBytes + 1);
   errno = 0;
-  std::size_t got = fileio::readFull(file.get(), &text[0], text.size());
-  if (got == text.size()) {
-    text.resize(maxConfigFileBytes + 1);
-    got += fileio::readFull(file.get(), &text[got], text.size() - got);
-  }
+  const std::size_t got = fileio::readFull(file.get(), &text[0], text.size());
   if (got > maxConfigFileBytes) {
     why = tooLarge;
     return false;

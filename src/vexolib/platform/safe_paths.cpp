@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include <boost/filesystem/operations.hpp>
 
@@ -124,6 +126,15 @@ FileHandle openRegularFile(const std::string& path, struct stat& info, bool foll
     return FileHandle();
   }
   return openRegularFileAt(AT_FDCWD, path.c_str(), info, followLinks);
+}
+
+std::string refusedKind(int error) {
+  return error == EISDIR ? "is a folder" : error == EINVAL ? "is not a regular file" : "";
+}
+
+std::string whyNotOpened(int error) {
+  const std::string kind = refusedKind(error);
+  return kind.empty() ? std::string("cannot be opened (") + std::strerror(error) + ")" : kind;
 }
 
 FileHandle openExistingRegularFile(const std::string& path, struct stat& info) {

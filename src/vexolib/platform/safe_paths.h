@@ -44,6 +44,11 @@ FileHandle openExistingRegularFile(const std::string& path, struct stat& info);
 // file: opened without waiting, then checked again, as it may have been replaced since.
 FileHandle openRegularFileAt(int dirHandle, const char* name, struct stat& info,
                              bool followLinks = true);
+// What a refusal of the opens above says of the path, from the errno they left: "is a
+// folder", "is not a regular file", or "" when the look or the open itself failed.
+std::string refusedKind(int error);
+// The same, a failed look or open said as "cannot be opened (<the system's words>)".
+std::string whyNotOpened(int error);
 
 }  // namespace fileio
 }  // namespace vexo
