@@ -4,9 +4,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include <set>
 
 #include "model_fixture.h"
+#include "tests/common/bound_socket.h"
 #include "tests/common/file_bytes.h"
 #include "tests/common/temp_folder.h"
 
@@ -203,14 +202,9 @@ TEST_F(FileUtilTest, AFolderFifoSocketOrDeviceIsRefusedWithoutWaiting) {
   alarm(30);  // a hang fails the test instead of the whole run
   ASSERT_EQ(mkdir(Path("Folder.mtb").c_str(), 0700), 0);
   ASSERT_EQ(mkfifo(Path("Fifo.mtb").c_str(), 0600), 0);
-  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
   const std::string socketPath = Path("Socket.mtb");
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const BoundSocket listener(socketPath);
+  ASSERT_TRUE(listener.bound());
   const std::string device =
       "' is not a class file but a device, pipe or socket of the system, which holds no class.";
   const std::pair<std::string, std::string> cases[] = {
@@ -236,7 +230,6 @@ TEST_F(FileUtilTest, AFolderFifoSocketOrDeviceIsRefusedWithoutWaiting) {
     SafeSave save(FileSpec{path});
     EXPECT_NE(save.Begin(ref), noErr);
   }
-  close(listener);
   gFileSpec.path.clear();
   alarm(0);
 }

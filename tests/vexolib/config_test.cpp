@@ -2,9 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <boost/optional/optional_io.hpp>
 #include <gtest/gtest.h>
 
+#include "../common/bound_socket.h"
 #include "../common/run_command.h"
 #include "sandbox.h"
 #include "vexolib/platform/platform.h"
@@ -216,16 +215,9 @@ TEST_F(ConfigTest, OnlyARegularFileOfAtMostOneMiBIsRead) {
       case fifo:
         ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
         break;
-      case socket: {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un at = {};
-        at.sun_family = AF_UNIX;
-        ASSERT_LT(ini.size(), sizeof at.sun_path);
-        std::memcpy(at.sun_path, ini.c_str(), ini.size() + 1);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
-        ::close(fd);
+      case socket:
+        ASSERT_TRUE(BoundSocket(ini).bound());
         break;
-      }
       case deviceLink:
         ASSERT_EQ(::symlink("/dev/zero", ini.c_str()), 0);
         break;

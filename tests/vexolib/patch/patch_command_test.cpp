@@ -4,11 +4,9 @@
 // intact; the flags, setters and printed results.
 #include "vexolib/patch/PatchCommand.h"
 
-#include <cstring>
+#include <memory>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <boost/crc.hpp>
@@ -16,6 +14,7 @@
 #include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
 
+#include "../../common/bound_socket.h"
 #include "patch_fixture.h"
 #include "sandbox.h"
 #include "vexolib/platform/VexoException.h"
@@ -453,23 +452,15 @@ TEST_F(PatchDirTest, APlanPastSixteenMiBIsRefusedUnread) {
 class SpecialFile {
  public:
   SpecialFile(const std::string& path, bool socket) : path_(path) {
-    if (!socket) {
+    if (socket) {
+      listener_ = std::make_unique<BoundSocket>(path);
+      made_ = listener_->bound();
+    } else {
       made_ = ::mkfifo(path.c_str(), 0600) == 0;
-      return;
-    }
-    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    struct sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    made_ = listener_ >= 0 && path.size() < sizeof address.sun_path;
-    if (made_) {
-      std::strcpy(address.sun_path, path.c_str());
-      made_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     }
   }
   ~SpecialFile() {
-    if (listener_ >= 0) {
-      ::close(listener_);
-    }
+    listener_.reset();
     ::unlink(path_.c_str());
   }
   SpecialFile(const SpecialFile&) = delete;
@@ -479,7 +470,7 @@ class SpecialFile {
 
  private:
   std::string path_;
-  int listener_ = -1;
+  std::unique_ptr<BoundSocket> listener_;
   bool made_ = false;
 };
 

@@ -2,9 +2,7 @@
 // their cycles, the letter-case check, the disk changes made through the image, and the
 // confinement of the server's relative paths.
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "../../common/bound_socket.h"
 #include "sandbox.h"
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/platform.h"
@@ -262,20 +261,13 @@ TEST_F(DirImageTest, PipesSocketsAndLinksToThemAreLeftOutUnopened) {
   ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(at("sub/pipe").c_str(), 0600), 0);
   symlinkTo("pipe", "pipe-link");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(listener, 0);
-  struct sockaddr_un address {};
-  address.sun_family = AF_UNIX;
-  const std::string socketPath = at("sub/socket");
-  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-  std::strcpy(address.sun_path, socketPath.c_str());
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const BoundSocket listener(at("sub/socket"));
+  ASSERT_TRUE(listener.bound());
   for (const bool crc : {true, false}) {
     vexo::platform::overrideBoolConfigOption("calcfilecrc", crc);
     EXPECT_EQ(DirProxy(root).getRelPaths(), (std::vector<std::string>{"sub", "sub/real.txt"}))
         << "CRC " << crc;
   }
-  ::close(listener);
 }
 
 TEST_F(DirImageTest, LetterCaseDuplicatesAreFoundAnywhereInThePath) {

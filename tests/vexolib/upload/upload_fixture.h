@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,11 +14,10 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include "../../common/bound_socket.h"
 #include "sandbox.h"
 #include "service_fixture.h"
 #include "vexolib/platform/platform.h"
@@ -79,32 +77,6 @@ class FifoProbe {
   std::atomic<bool> done_{false};
   std::atomic<bool> readerCame_{false};
   std::thread thread_;
-};
-
-// A listening Unix socket at path, closed with the object (its name stays).
-class BoundSocket {
- public:
-  explicit BoundSocket(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    struct sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    bound_ = fd_ >= 0 && path.size() < sizeof address.sun_path;
-    if (bound_) {
-      std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-      bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-  }
-  ~BoundSocket() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  BoundSocket(const BoundSocket&) = delete;
-  BoundSocket& operator=(const BoundSocket&) = delete;
-  bool bound() const { return bound_; }
-
- private:
-  int fd_;
-  bool bound_ = false;
 };
 
 class UploadServiceTest : public FrameworkTest {
