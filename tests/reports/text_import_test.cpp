@@ -291,9 +291,7 @@ TEST_F(TextImportTest, ARosterJoinsEveryFirstNameAndDropsNoItemInSilence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = gImportNames = 1;
     gImportEmails = c.emails;
     gImportFormat = c.format;
@@ -336,9 +334,7 @@ TEST_F(TextImportTest, AJoinedNameCutToItsSizeIsOneItemAndEndsInAName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = gImportNames = 1;
     Import("1\t" + c.name + "\t" + c.firstName + "\r");
     ASSERT_EQ(NumStudents(), 1);
@@ -390,9 +386,7 @@ TEST_F(TextImportTest, AnItemLongerThanTheClassKeepsIsNamedNeverCutInSilence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = gImportNames = gImportComments = 1;
     gImportAssignments = !c.header.empty();
     Import(c.header + c.rows);
@@ -412,9 +406,7 @@ TEST_F(TextImportTest, AnItemPastWhatAnItemHoldsIsNamedInEveryFormat) {
   const std::string huge(400, 'x');
   for (const uint16_t format : {1, 2}) {
     SCOPED_TRACE(format);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = gImportNames = gImportComments = 1;
     gImportFormat = format;
     const char* d = format == 1 ? "\t" : ",";
@@ -522,9 +514,7 @@ TEST_F(TextImportTest, EveryRowAlertAgreesWithWhatItNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = gImportNames = 1;
     gImportComments = c.comments;
     gImportFormat = c.format;
@@ -809,9 +799,7 @@ TEST_F(TextEncodingTest, EveryRosterRowShapeKeepsItsFirstNameAndItsAddresses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = c.ids;
     gImportNames = gImportEmails = 1;
     gImportFormat = c.format;
