@@ -258,18 +258,17 @@ void ReadScores(ItemRow& row, Columns& columns, int lastColumn, int16_t slot) {
   }
 }
 
+// Stored without the blanks around them, as the addresses dialog stores a field: a cell of
+// blanks is no address, and a blind copy beside it has no recipient.
 void ReadAddresses(ItemRow& row, int16_t slot) {
-  const Str255& recipients = row.Next();
-  const Str255& blindCopies = row.Next();
+  Str255 recipients{}, blindCopies{};
+  StripBlanks(row.Next(), recipients);
+  StripBlanks(row.Next(), blindCopies);
   gEmailAddresses[slot].recipients.set(recipients);
   gEmailAddresses[slot].blindCopies.set(blindCopies);
   if (!ValidImportedAddresses(recipients) || !ValidImportedAddresses(blindCopies))
     gInvalidRecipient = 1;
-  Str255 stripped{};
-  StripBlanks(recipients, stripped);
-  Str255 copies{};
-  StripBlanks(blindCopies, copies);
-  if (stripped.empty() && !copies.empty()) gMissingRecipient = 1;
+  if (recipients.empty() && !blindCopies.empty()) gMissingRecipient = 1;
 }
 
 // What the date and code texts of an import read as. A class's file repeats the same few
@@ -281,19 +280,31 @@ class CodeReadings {
     if (added) StringToSeconds(text, it->second);
     return it->second;
   }
-  // The code of that name, made new when the class has none.
-  int16_t Code(const Str255& name) {
-    const auto [it, added] = codes_.try_emplace(name.str(), -1);
-    if (!added) return it->second;
+  struct CodeReading {
     int16_t code = -1;
+    bool cut = false;  // the code's name is shorter than the item
+  };
+  // The code a stripped item names. A code name holds 5 bytes, so a class's own export
+  // gives back its 5-byte codes; a code is typed with at most 4, so that is all a new one
+  // is given (and an item that fits no code of the class is first tried at that size).
+  CodeReading Code(const Str255& item) {
+    const auto [it, added] = codes_.try_emplace(item.str());
+    if (!added) return it->second;
+    Str255 name{};
+    int16_t code = -1;
+    CutStripped(item, Str5::kCapacity, name);
     WhichCode(name, code);
-    if (code < 0 || code >= kMaxCodes) AddCode(name, code);
-    return it->second = code;
+    if (code < 0 || code >= kMaxCodes) {
+      CutStripped(item, Str4::kCapacity, name);
+      WhichCode(name, code);
+      if (code < 0 || code >= kMaxCodes) AddCode(name, code);
+    }
+    return it->second = CodeReading{code, name.length() < item.length()};
   }
 
  private:
   std::unordered_map<std::string, uint32_t> dates_;
-  std::unordered_map<std::string, int16_t> codes_;
+  std::unordered_map<std::string, CodeReading> codes_;
 };
 
 void ReadCodes(ItemRow& row, CodeReadings& readings, int number, int16_t slot) {
@@ -307,11 +318,12 @@ void ReadCodes(ItemRow& row, CodeReadings& readings, int number, int16_t slot) {
     if (dateItem.empty()) break;
     const Str255& codeItem = row.Next();
     if (codeItem.empty()) break;
-    // Cut to the code's capacity first, so that what is matched is what can be stored.
     Str255 name{};
-    if (CutStripped(codeItem, Str5::kCapacity, name)) NoteCut(number, row.LastWasCut());
+    StripBlanks(codeItem, name);
     if (name.empty()) continue;
-    const int16_t code = readings.Code(name);
+    const CodeReadings::CodeReading reading = readings.Code(name);
+    if (reading.cut) NoteCut(number, row.LastWasCut());
+    const int16_t code = reading.code;
     const uint32_t seconds = readings.Date(dateItem);
     if (seconds == 0 || seconds < gTermDates[0].start) continue;
     const int64_t day = (static_cast<int64_t>(seconds) - gTermDates[0].start) / kDaySeconds;
@@ -569,9 +581,14 @@ class ImportRun {
     Str255 id{}, name{};
     if (gImportIDs && CutStripped(row_.Next(), Str15::kCapacity, id))
       NoteCut(number, row_.LastWasCut());
-    if (gImportNames && CutStripped(row_.Next(), Str31::kCapacity, name))
-      NoteCut(number, row_.LastWasCut());
-    if (rosterForm_) ReadFirstName(number, name);
+    NameCut nameCut;
+    if (gImportNames) {
+      const bool cut = CutStripped(row_.Next(), Str31::kCapacity, name);
+      nameCut.Add(cut, row_.LastWasCut());
+    }
+    if (rosterForm_) ReadFirstName(number, id, name, nameCut);
+    // A name and the first name joined to it are one item of the class.
+    if (nameCut.cut) NoteCut(number, nameCut.counted);
     const int16_t slot = index_.Find(id, name);
     if (slot >= 0) {
       // Matched without regard to case or accents: the class keeps its own spelling.
@@ -589,17 +606,29 @@ class ImportRun {
     return AddStudent(id, name);
   }
 
+  // Whether the name the class keeps lost text to its size, and whether the reader
+  // already counted that item.
+  struct NameCut {
+    bool cut = false;
+    bool counted = false;
+    void Add(bool wasCut, bool byReader) {
+      cut = cut || wasCut;
+      counted = counted || (wasCut && byReader);
+    }
+  };
+
   // In the roster form the item after the name is a first name, joined to the name, unless
   // the e-mail option reads it or it is the export's percent (a digit, or "--" for none),
   // which is never a name and is named in the closing alerts.
-  void ReadFirstName(int number, Str255& name) {
-    if (gImportEmails && AddressesComeNext()) return;
+  void ReadFirstName(int number, const Str255& id, Str255& name, NameCut& nameCut) {
+    if (gImportEmails && (AddressesComeNext() || IsOwnRecipientField(id, name))) return;
     if (IsPercent(row_.Peek())) {
       gImportReport.notFirstNameRows.push_back(number);
       row_.Next();
       return;
     }
-    if (JoinFirstName(row_.Next(), name)) NoteCut(number, row_.LastWasCut());
+    const bool cut = JoinFirstName(row_.Next(), name);
+    nameCut.Add(cut, row_.LastWasCut());
   }
 
   // The e-mail option reads two items after the first name, and the export writes no
@@ -616,6 +645,18 @@ class ImportRun {
     return row_.Left() <= 2 || !mayBeAddress(row_.Peek(1)) || !mayBeAddress(row_.Peek(2));
   }
 
+  // The export writes a student's recipient field as it is kept, with or without "@": where
+  // the row's ID and name, as written, are a student whose recipient field is this very
+  // text, the row is that export's and the item is that field, not a first name.
+  bool IsOwnRecipientField(const Str255& id, const Str255& name) const {
+    const int16_t slot = index_.Find(id, name);
+    if (slot < 0) return false;
+    Str255 item{}, kept{};
+    StripBlanks(row_.Peek(), item);
+    StripBlanks(gEmailAddresses[slot].recipients, kept);
+    return !item.empty() && item.str() == kept.str();
+  }
+
   static bool IsPercent(ConstStringPtr item) {
     for (int i = 1; i <= item[0]; i++)
       if (item[i] >= '0' && item[i] <= '9') return true;
@@ -624,7 +665,8 @@ class ImportRun {
     return stripped.str() == "--";
   }
 
-  // True when the name that results had to be cut to fit.
+  // True when the name that results had to be cut to fit. A cut never leaves the joining
+  // comma or blank at the end of the name.
   static bool JoinFirstName(ConstStringPtr item, Str255& name) {
     Str255 firstName{};
     const bool cut = CutStripped(item, Str31::kCapacity, firstName);
@@ -633,10 +675,13 @@ class ImportRun {
       name = firstName;
       return cut;
     }
+    const int kept = name.length();
     AppendC(name, ", ");
     Append(name, firstName);
     if (name.length() <= Str31::kCapacity) return cut;
-    name[0] = Str31::kCapacity;
+    int length = Str31::kCapacity;
+    while (length > kept && (name[length] == ',' || name[length] == ' ')) length--;
+    name[0] = static_cast<unsigned char>(length);
     return true;
   }
 

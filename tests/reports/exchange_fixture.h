@@ -50,6 +50,14 @@ class ExchangeTest : public ModelTest {
 
   std::string Path(const std::string& name) const { return dir_.Path(name); }
 
+  // A new class, the import options as the program starts with them and no alert yet: one
+  // row of a table of imports.
+  void StartImportCase() {
+    NewClassAt(MacDate(2026, 10, 15));
+    ResetImportOptions();
+    alerts.clear();
+  }
+
 
   // Exports the class into the file; answers what it holds then.
   std::string Export(const std::string& name, const ExportScope& scope = ExportScope{}) {

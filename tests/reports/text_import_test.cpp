@@ -291,9 +291,7 @@ TEST_F(TextImportTest, ARosterJoinsEveryFirstNameAndDropsNoItemInSilence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = gImportNames = 1;
     gImportEmails = c.emails;
     gImportFormat = c.format;
@@ -311,6 +309,44 @@ TEST_F(TextImportTest, ARosterJoinsEveryFirstNameAndDropsNoItemInSilence) {
     } else {
       EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
     }
+  }
+}
+
+// A roster's name and the first name joined to it are one name of the class: one item when
+// cut, and a cut never leaves the joining comma or blank at its end.
+TEST_F(TextImportTest, AJoinedNameCutToItsSizeIsOneItemAndEndsInAName) {
+  const std::string one = "An item is longer than a class keeps, so only its beginning was "
+                          "imported (row 1). Check that row.";
+  struct Case {
+    const char* what;
+    std::string name, firstName, kept;
+    bool named;  // in "Items shortened"
+  };
+  const std::string n28(28, 'n'), n29(29, 'n'), n30(30, 'n'), n40(40, 'n');
+  const Case cases[] = {
+      {"both fit", "Lee", "Al", "Lee, Al", false},
+      {"the first name is cut", n28, "Bo", n28 + ", B", true},
+      {"only the blank fits", n29, "Bo", n29, true},
+      {"only the comma fits", n30, "Bo", n30, true},
+      {"the name is cut", n40, "Bo", std::string(31, 'n'), true},
+      {"both are cut", n40, std::string(40, 'f'), std::string(31, 'n'), true},
+      {"a first name alone, cut", "", std::string(40, 'f'), std::string(31, 'f'), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartImportCase();
+    gImportIDs = gImportNames = 1;
+    Import("1\t" + c.name + "\t" + c.firstName + "\r");
+    ASSERT_EQ(NumStudents(), 1);
+    EXPECT_EQ(gStudents[0].name.str(), c.kept);
+    ShowImportErrors();
+    ASSERT_FALSE(alerts.empty());
+    if (!c.named) {
+      EXPECT_EQ(AlertTitles(), std::vector<std::string>{"Import finished"});
+      continue;
+    }
+    EXPECT_EQ(AlertTitles(), (std::vector<std::string>{"Items shortened", "Import finished"}));
+    EXPECT_EQ(alerts[0].text, one);
   }
 }
 
@@ -350,9 +386,7 @@ TEST_F(TextImportTest, AnItemLongerThanTheClassKeepsIsNamedNeverCutInSilence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = gImportNames = gImportComments = 1;
     gImportAssignments = !c.header.empty();
     Import(c.header + c.rows);
@@ -372,9 +406,7 @@ TEST_F(TextImportTest, AnItemPastWhatAnItemHoldsIsNamedInEveryFormat) {
   const std::string huge(400, 'x');
   for (const uint16_t format : {1, 2}) {
     SCOPED_TRACE(format);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = gImportNames = gImportComments = 1;
     gImportFormat = format;
     const char* d = format == 1 ? "\t" : ",";
@@ -482,9 +514,7 @@ TEST_F(TextImportTest, EveryRowAlertAgreesWithWhatItNames) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = gImportNames = 1;
     gImportComments = c.comments;
     gImportFormat = c.format;
@@ -511,7 +541,7 @@ TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
   };
   Import("Ann\t" + date(first) + "\tTardy1\t" + date(first + 1) + "\ttardy2\t" +
          date(first + 2) + "\tabs\t" + date(last + 1) + "\tabs\t1/1/1990\tabs\r");
-  EXPECT_EQ(gCodes[1].name.str(), "Tardy");
+  EXPECT_EQ(gCodes[1].name.str(), "Tard");  // what typing a code can name
   EXPECT_TRUE(gCodes[2].name.empty());  // the second one, cut, is the same code
   EXPECT_EQ(gAttendance[s][first], 1);
   EXPECT_EQ(gAttendance[s][first + 1], 1);
@@ -525,6 +555,60 @@ TEST_F(TextImportTest, CodesAreCutToTheirSizeAndLandOnlyInsideTheTerm) {
   EXPECT_EQ(gImportReport.cutItems, 2);
   ShowImportErrors();
   EXPECT_EQ(AlertTitles(), (std::vector<std::string>{"Items shortened", "Import finished"}));
+}
+
+// A code item is matched at the 5 bytes a code name holds, so a class's own 5-byte code
+// comes back as itself; else at the 4 that typing a code takes, and only then made new with
+// those 4, which can be typed. A code that loses text is named with the cut items.
+TEST_F(TextImportTest, ACodeIsMatchedAtItsSizeAndMadeNewAtTheSizeTypingTakes) {
+  struct Case {
+    const char* kept;  // a code the class holds beside the new class's own, if any
+    std::vector<std::string> items;  // one a day
+    std::vector<std::string> codes;  // the names of the codes the days are given
+    int added;
+    int cut;
+  };
+  const Case cases[] = {
+      {nullptr, {"Excused", "excu", "EXCUSE"}, {"Excu", "Excu", "Excu"}, 1, 2},
+      {nullptr, {"ab", "Absent"}, {"Ab", "Abse"}, 1, 1},
+      {nullptr, {" Lat  e "}, {"Lat"}, 1, 1},
+      {"Excus", {"Excus", "EXCUSED", "excu"}, {"Excus", "Excus", "excu"}, 1, 1},
+      {"Excu", {"Excused", "Excus", "Excu"}, {"Excu", "Excu", "Excu"}, 0, 2},
+      {"Abcde", {"Abcd"}, {"Abcd"}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.items.front());
+    NewClassAt(MacDate(2026, 10, 15));
+    if (c.kept) gCodes[7].name.setC(c.kept);
+    int named = 0;
+    for (const CodeRecord& code : gCodes) named += !code.name.empty();
+    const int16_t s = AddStudent("Ann");
+    int first = 0, last = 0;
+    CurrentTermDays(first, last);
+    std::string row = "Ann";
+    for (size_t d = 0; d < c.items.size(); d++) {
+      Str255 date{};
+      SecondsToString(gTermDates[0].start + static_cast<uint32_t>(first + d) * 86400u, date);
+      row += "\t" + date.str() + "\t" + c.items[d];
+    }
+    ResetImportOptions();
+    alerts.clear();
+    gImportNames = gImportCodes = 1;
+    Import(row + "\r");
+    for (size_t d = 0; d < c.codes.size(); d++) {
+      ASSERT_LT(gAttendance[s][first + d], kMaxCodes) << d;
+      EXPECT_EQ(gCodes[gAttendance[s][first + d]].name.str(), c.codes[d]) << d;
+    }
+    int after = 0;
+    for (const CodeRecord& code : gCodes) after += !code.name.empty();
+    EXPECT_EQ(after, named + c.added);
+    EXPECT_EQ(gImportReport.cutItems, c.cut);
+    for (const CodeRecord& code : gCodes) {
+      if (&code != &gCodes[7]) {
+        EXPECT_LE(code.name.length(), 4) << code.name.str();
+      }
+    }
+  }
 }
 
 TEST_F(TextImportTest, ExportedThenImportedIntoANewClassGivesTheSameClass) {
@@ -704,12 +788,18 @@ TEST_F(TextEncodingTest, EveryRosterRowShapeKeepsItsFirstNameAndItsAddresses) {
       // A name and an empty first-name column, or an address in its place.
       {1, 2, "1,Cole,,joe@x.org,", "Cole", "joe@x.org", "", nullptr},
       {1, 2, "1,Cole,joe@x.org", "Cole", "joe@x.org", "", nullptr},
+      {1, 2, "701,Lee,A,al@x.org", "Lee, A", "al@x.org", "", nullptr},
+      // A cell of blanks is no address.
+      {1, 1, "31\tAmes\tAl\t \t", "Ames, Al", "", "", nullptr},
+      {1, 2, "31,Ames,Al,\"  \",", "Ames, Al", "", "", nullptr},
+      {1, 1, "31\tAmes\tAl\t\t  ", "Ames, Al", "", "", nullptr},
+      {1, 1, "31\tAmes\tAl\t \tmom@x.org", "Ames, Al", "", "mom@x.org",
+       "Missing recipient field"},
+      {1, 2, "31,Ames,Al, al@x.org , mom@x.org ", "Ames, Al", "al@x.org", "mom@x.org", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    NewClassAt(MacDate(2026, 10, 15));
-    ResetImportOptions();
-    alerts.clear();
+    StartImportCase();
     gImportIDs = c.ids;
     gImportNames = gImportEmails = 1;
     gImportFormat = c.format;
@@ -727,6 +817,125 @@ TEST_F(TextEncodingTest, EveryRosterRowShapeKeepsItsFirstNameAndItsAddresses) {
     } else {
       EXPECT_EQ(alerts.size(), 1u) << alerts[0].title;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class AddressReadBackTest : public ExchangeTest {};
+
+// The class's own export of IDs and/or names with the addresses, read back into the class
+// with the same options, changes nothing, whatever the address fields hold; only a field of
+// blanks comes back empty, as the import keeps no blanks around an address.
+TEST_F(AddressReadBackTest, TheClassOwnExportReadBackChangesNothing) {
+  struct Fields {
+    const char* recipients;
+    const char* blindCopies;
+  };
+  const Fields fields[] = {
+      {"li.example.org", "mom@example.org"}, {"7", ""}, {"x", "y"}, {"", "mom@x.org"},
+      {"", ""}, {"al@x.org", "mom@x.org"}, {"7", "8"}, {"Jr", "--"}, {"95.0%", "A"},
+      {"al@x.org bo@x.org", "li.example.org"}, {" ", ""}, {"  ", " "}, {"", "x"},
+  };
+  struct Layout {
+    const char* what;
+    bool ids, names, grades;
+  };
+  const Layout layouts[] = {
+      {"IDs and names", true, true, false},  {"names", false, true, false},
+      {"IDs", true, false, false},           {"IDs, names and grades", true, true, true},
+      {"names and grades", false, true, true}, {"IDs and grades", true, false, true},
+  };
+  for (const uint16_t format : {1, 2, 3}) {
+    for (const Layout& layout : layouts) {
+      SCOPED_TRACE(std::string(layout.what) + ", format " + std::to_string(format));
+      NewClassAt(MacDate(2026, 10, 15));
+      AddAssignment("Quiz", 1, 10);
+      int n = 0;
+      for (const Fields& f : fields) {
+        const std::string name = "Wu" + std::string(1, static_cast<char>('a' + n)) + ", Li";
+        const int16_t s = AddStudent(name.c_str(), std::to_string(20 + n).c_str());
+        gEmailAddresses[s].recipients.setC(f.recipients);
+        gEmailAddresses[s].blindCopies.setC(f.blindCopies);
+        SetScore(s, 0, static_cast<int16_t>(10 * (n % 11)));
+        n++;
+      }
+      FlushAll();
+      ResetExportOptions();
+      SetExportFormat(format);
+      gExportIDs = layout.ids;
+      gExportNames = layout.names;
+      gExportEmails = 1;
+      gExportExamPcts = gExportExamGrades = gExportTermPcts = gExportTermGrades = layout.grades;
+      gExportSemePcts = gExportSemeGrades = gExportYearPcts = gExportYearGrades = layout.grades;
+      gExportTardies = gExportAbsences = layout.grades;
+      const std::string file = Export("addresses.txt");
+
+      ResetImportOptions();
+      alerts.clear();
+      gImportFormat = format == 1 ? 1 : 2;
+      gImportIDs = layout.ids;
+      gImportNames = layout.names;
+      gImportEmails = 1;
+      ImportClass(FileSpec{Path("addresses.txt")});
+      SCOPED_TRACE(file);
+      ASSERT_EQ(NumStudents(), n);
+      for (int s = 0; s < n; s++) {
+        SCOPED_TRACE(fields[s].recipients);
+        std::string recipients = fields[s].recipients, blindCopies = fields[s].blindCopies;
+        for (std::string* kept : {&recipients, &blindCopies})
+          if (kept->find_first_not_of(' ') == std::string::npos) kept->clear();
+        EXPECT_EQ(gStudents[s].id.str(), std::to_string(20 + s));
+        EXPECT_EQ(gStudents[s].name.str(),
+                  "Wu" + std::string(1, static_cast<char>('a' + s)) + ", Li");
+        EXPECT_EQ(gEmailAddresses[s].recipients.str(), recipients);
+        EXPECT_EQ(gEmailAddresses[s].blindCopies.str(), blindCopies);
+      }
+      EXPECT_EQ(gImportReport.students, 0);
+      EXPECT_EQ(gImportReport.matched, n);
+      EXPECT_TRUE(gImportReport.notFirstNameRows.empty());
+      EXPECT_TRUE(gImportReport.cutRows.empty());
+    }
+  }
+}
+
+// Only a student of the class whose recipient field is that very text makes an item
+// without "@" the recipient field: any other row is read as a roster's.
+TEST_F(AddressReadBackTest, OnlyTheStudentsOwnFieldIsTakenForItsAddress) {
+  struct Case {
+    const char* row;
+    const char* name;        // of the student the row gives
+    const char* recipients;  // and that student's fields
+    const char* blindCopies;
+    int added;
+  };
+  const Case cases[] = {
+      {"22\tWu, Li\tli.example.org\tmom@example.org", "Wu, Li", "li.example.org",
+       "mom@example.org", 0},
+      {"22\tWu\tLi\tli.example.org\tmom@example.org", "Wu, Li", "li.example.org",
+       "mom@example.org", 0},  // the class's field, but the name is joined first
+      {"22\tWu, Li\tJr\tmom@example.org", "Wu, Li, Jr", "mom@example.org", "", 1},
+      {"23\tWu, Li\tli.example.org\tmom@example.org", "Wu, Li, li.example.org",
+       "mom@example.org", "", 1},  // another ID: another student
+      {"22\tWu, Li\t  li.example.org \t", "Wu, Li", "li.example.org", "", 0},
+      {"22\tWu, Li\tLI.EXAMPLE.ORG\t", "Wu, Li, LI.EXAMPLE.ORG", "", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    NewClassAt(MacDate(2026, 10, 15));
+    const int16_t wu = AddStudent("Wu, Li", "22");
+    gEmailAddresses[wu].recipients.setC("li.example.org");
+    ResetImportOptions();
+    gImportIDs = gImportNames = gImportEmails = 1;
+    Import(std::string(c.row) + "\r\n");
+    ASSERT_EQ(NumStudents(), 1 + c.added);
+    const int s = NumStudents() - 1;
+    EXPECT_EQ(gStudents[s].name.str(), c.name);
+    EXPECT_EQ(gEmailAddresses[s].recipients.str(), c.recipients);
+    EXPECT_EQ(gEmailAddresses[s].blindCopies.str(), c.blindCopies);
+    EXPECT_EQ(gEmailAddresses[wu].recipients.str(), c.added ? "li.example.org" : c.recipients);
   }
 }
 

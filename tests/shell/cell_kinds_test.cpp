@@ -170,9 +170,10 @@ TEST_F(CellKindsTest, AttendanceCodesAdjustTheTotalsWithoutWrapping) {
   answers = {1};
   Enter("zz");
   EXPECT_EQ("Invalid attendance code", alerts.back().title);
-  EXPECT_EQ("'zz' is not a valid attendance code. Choose Attendance from the Gradebook menu "
-            "to see the available attendance codes.",
+  EXPECT_EQ("'zz' is not a valid attendance code. Choose Class Options from the Gradebook "
+            "menu and open its Attendance tab to see the available attendance codes.",
             alerts.back().text);
+  EXPECT_TRUE(NamesAGradebookItem(alerts.back().text));
   CloseEdit(kEditCancel);
 
   // Totals that disagree with the marks (a code's value changed since they were
@@ -329,6 +330,14 @@ TEST_F(CellKindsTest, ANewCategoryCanBeAddedFromItsCell) {
   ClickInfoBand(0);
   Key(kReturnCharCode);
   Key(kReturnCharCode);
+  ASSERT_TRUE(Editing(kEditCategory, kNone, 0));
+  answers = {1};
+  Enter("");
+  EXPECT_EQ("Invalid category", alerts.back().title);
+  EXPECT_EQ("Assignment categories cannot be left blank. Choose Class Options from the "
+            "Gradebook menu and open its Categories tab to see the available categories.",
+            alerts.back().text);
+  EXPECT_TRUE(NamesAGradebookItem(alerts.back().text));
   ASSERT_TRUE(Editing(kEditCategory, kNone, 0));
   answers = {2};
   Enter("Projects");

@@ -110,6 +110,7 @@ TEST_F(ShortcutsTest, TheAttendanceDateBandFlipsASchoolDay) {
   ASSERT_EQ(1u, alerts.size());
   EXPECT_EQ("Non-school days are currently hidden", alerts[0].title);
   EXPECT_EQ(kNoteAlert, alerts[0].kind);
+  EXPECT_TRUE(NamesAGradebookItem(alerts[0].text));
 }
 
 TEST_F(ShortcutsTest, ARecentAssignmentFillsTheColumnAndOpensTheFirstScore) {

@@ -119,6 +119,29 @@ class WindowTest : public ::testing::Test {
     return FrameMenuItem(menu, item, nullptr, nullptr, &checked) && checked;
   }
 
+  // An alert that sends the teacher to "Choose X from the Gradebook menu" names an item the
+  // menu bar shows now (without its ellipsis).
+  ::testing::AssertionResult NamesAGradebookItem(const std::string& text) {
+    const std::string after = "hoose ", before = " from the Gradebook menu";
+    const size_t end = text.find(before);
+    const size_t start = text.rfind(after, end);
+    if (end == std::string::npos || start == std::string::npos)
+      return ::testing::AssertionFailure() << "names no Gradebook item: " << text;
+    const std::string wanted = text.substr(start + after.size(), end - start - after.size());
+    AdjustMenus();
+    std::string shown;
+    for (int16_t i = 1; i <= CountMenuItems(GetMenuHandle(kGradebookMenu)); i++) {
+      if (!FrameMenuItem(kGradebookMenu, i, &shown, nullptr, nullptr)) continue;  // a line
+      shown = shown.substr(0, shown.find('\t'));
+      for (const std::string ellipsis : {"\xE2\x80\xA6", "..."})
+        if (shown.size() >= ellipsis.size() &&
+            shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
+          shown.resize(shown.size() - ellipsis.size());
+      if (shown == wanted) return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the Gradebook menu has no item \"" << wanted << "\"";
+  }
+
   std::string Path(const std::string& name) const { return folder_.Path(name); }
 
   // Writes a class document: a new class that setup fills, saved to the path.

@@ -279,8 +279,9 @@ void SaveAttendance(ConstStringPtr text, int16_t move) {
   if (!name.empty() && (code < 0 || code >= kMaxCodes)) {
     Refuse("Invalid attendance code",
            "'" + ToStdString(name) +
-               "' is not a valid attendance code. Choose Attendance from "
-               "the Gradebook menu to see the available attendance codes.");
+               "' is not a valid attendance code. Choose Class Options from the "
+               "Gradebook menu and open its Attendance tab to see the available attendance "
+               "codes.");
     SetCellHeads(s, c, true);
     return;
   }
@@ -482,8 +483,8 @@ void SaveCategory(ConstStringPtr text, int16_t move) {
   name.set(cut);
   if (name.empty()) {
     Refuse("Invalid category",
-           "Assignment categories cannot be left blank. Choose Categories from the "
-           "Gradebook menu to see the available categories.");
+           "Assignment categories cannot be left blank. Choose Class Options from the "
+           "Gradebook menu and open its Categories tab to see the available categories.");
     return;
   }
   int16_t category = kInvalid;

@@ -245,7 +245,7 @@ void HandleGridClick(const EventRecord& event, Point p) {
     if (gClass.flags & kHolidaysNoColumn) {
       InitCursor();
       ShowModelAlert(kNoteAlert, kAlertOK, PStr("Non-school days are currently hidden"),
-                     PStr("To make this a non-school day, choose Show Non-School Days from "
+                     PStr("To make this a non-school day, choose Show Non-Class Days from "
                           "the Gradebook menu, then click this date again."));
       return;
     }
