@@ -413,4 +413,5 @@ void NormalizeAddresses(ConstStringPtr field, Str255& out) {
   StripBlanks(field, out);
   for (int i = 1; i < out.length(); i++)
     if (out[i] == ',' || out[i] == ';') out[i] = ' ';
+  if (!GivesAddress(out)) out.clear();
 }

@@ -74,5 +74,5 @@ bool StudentHasAddress(int16_t s);
 // (once stripped) passes.
 bool ValidAddresses(ConstStringPtr field);
 // A field of addresses as the dialogs store it: stripped, every comma and semicolon before
-// the last byte turned into a blank.
+// the last byte turned into a blank; empty when it gives no address.
 void NormalizeAddresses(ConstStringPtr field, Str255& out);
