@@ -206,7 +206,7 @@ void NotifyEmailError(const std::string& what, int code) {
 EmailOutcome SendStudentReport(EmaiObject* session, int16_t s, int16_t kind) {
   EmailOutcome outcome;
   const EmailAddressRecord& addresses = gEmailAddresses[s];
-  if (addresses.recipients.empty() && addresses.blindCopies.empty()) return outcome;
+  if (!StudentHasAddress(s)) return outcome;
   if (kind == 11 && !(gReportOptions & 0x4000) && NumMissing(s) == 0) return outcome;
   InitCursor();
   DeactivateHostWindow();
@@ -239,15 +239,15 @@ EmailOutcome SendStudentReport(EmaiObject* session, int16_t s, int16_t kind) {
   int rc = EmaiContactListAddContact(lists[0], teacher, teacherAddress, 0, 0);
   if (rc != 0) refused = gEmailData.address.str();
   EmaiMessageSetContactList(message, lists[0], kEmaiSender);
-  if (rc == 0 && gIncludeRecipients && !addresses.recipients.empty()) {
+  if (rc == 0 && gIncludeRecipients && GivesAddress(addresses.recipients)) {
     rc = AddAddresses(lists[1], addresses.recipients, refused);
     EmaiMessageSetContactList(message, lists[1], kEmaiRecipients);
   }
-  if (rc == 0 && gIncludeBlindCopies && !addresses.blindCopies.empty()) {
+  if (rc == 0 && gIncludeBlindCopies && GivesAddress(addresses.blindCopies)) {
     rc = AddAddresses(lists[2], addresses.blindCopies, refused);
     EmaiMessageSetContactList(message, lists[2], kEmaiBlindCopies);
   }
-  if (rc == 0 && !gOtherAddresses.empty()) {
+  if (rc == 0 && GivesAddress(gOtherAddresses)) {
     rc = AddAddresses(lists[1], gOtherAddresses, refused);
     EmaiMessageSetContactList(message, lists[1], kEmaiRecipients);
   }
@@ -325,15 +325,14 @@ void EmailClassReports(int16_t kind) {
   std::vector<EmailNotSent> notSent;
   for (int16_t s = 0; s < kMaxStudents && Named(s); s++) {
     const EmailAddressRecord& a = gEmailAddresses[s];
-    const bool chosen = (gIncludeRecipients && !a.recipients.empty()) ||
-                        (gIncludeBlindCopies && !a.blindCopies.empty()) ||
-                        !gOtherAddresses.empty();
+    const bool chosen = (gIncludeRecipients && GivesAddress(a.recipients)) ||
+                        (gIncludeBlindCopies && GivesAddress(a.blindCopies)) ||
+                        GivesAddress(gOtherAddresses);
     if (!chosen) continue;
     taken++;
     if (failed) {
       // Those the run did not reach are named too; their addresses may be fine.
-      if (!a.recipients.empty() || !a.blindCopies.empty())
-        notSent.push_back({StudentFullName(s).str(), "the run ended"});
+      if (StudentHasAddress(s)) notSent.push_back({StudentFullName(s).str(), "the run ended"});
       continue;
     }
     StepEmailProgress(StudentFullName(s));
@@ -391,6 +390,13 @@ std::vector<std::string> SplitAddresses(ConstStringPtr field) {
   return out;
 }
 
+bool GivesAddress(ConstStringPtr field) { return !SplitAddresses(field).empty(); }
+
+bool StudentHasAddress(int16_t s) {
+  return GivesAddress(gEmailAddresses[s].recipients) ||
+         GivesAddress(gEmailAddresses[s].blindCopies);
+}
+
 bool ValidAddresses(ConstStringPtr field) {
   Str255 stripped{};
   StripBlanks(field, stripped);
@@ -407,4 +413,5 @@ void NormalizeAddresses(ConstStringPtr field, Str255& out) {
   StripBlanks(field, out);
   for (int i = 1; i < out.length(); i++)
     if (out[i] == ',' || out[i] == ';') out[i] = ' ';
+  if (!GivesAddress(out)) out.clear();
 }

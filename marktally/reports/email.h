@@ -64,9 +64,15 @@ std::string EmailErrorText(const std::string& what, int code);
 // The addresses of a field, cut at blanks, commas and semicolons: the one reading of an
 // address field for the dialogs, the import and the run.
 std::vector<std::string> SplitAddresses(ConstStringPtr field);
+// Whether the field gives at least one address as SplitAddresses cuts it. A field of
+// blanks and separators alone gives none and counts as empty wherever a student is
+// chosen, so that no message goes out without its recipient.
+bool GivesAddress(ConstStringPtr field);
+// Whether either of the student's fields gives an address.
+bool StudentHasAddress(int16_t s);
 // Whether every address of the field passes ValidEmail; a field of less than two bytes
 // (once stripped) passes.
 bool ValidAddresses(ConstStringPtr field);
 // A field of addresses as the dialogs store it: stripped, every comma and semicolon before
-// the last byte turned into a blank.
+// the last byte turned into a blank; empty when it gives no address.
 void NormalizeAddresses(ConstStringPtr field, Str255& out);

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "marktally/common/macroman.h"
+#include "marktally/model/document.h"
+#include "marktally/model/fileutil.h"
 #include "marktally/reports/email.h"
 #include "marktally/reports/export_buffer.h"
 #include "marktally/reports/smtp_client.h"
@@ -17,6 +19,10 @@
 namespace {
 
 using Records = std::vector<std::vector<std::string>>;
+
+// Address fields that give no address: blanks, or separators alone, as an import or the
+// addresses dialog could leave them in a saved class.
+const char* const kNoAddressFields[] = {" ", "  ", ",", ";", ", ;"};
 
 struct Mail {
   std::string peer;
@@ -241,6 +247,100 @@ TEST_F(EmailSendTest, NoChosenAddressSendsNothingAndSaysSo) {
   ExpectAlert(kNoteAlert, "Invalid Email Address",
               "No email reports were sent because no email addresses were selected.");
   EmailClassReports(7);
+  EXPECT_TRUE(Got().mails.empty());
+}
+
+TEST_F(EmailSendTest, FieldsOfASavedClassThatGiveNoAddressAreNotTakenAndTheRunGoesOn) {
+  Serve("plain");
+  // For each field: a student with no address, one with an address beside it in either
+  // field, and one with the field in both. The class starts with one that has none.
+  const int shapes = static_cast<int>(std::size(kNoAddressFields));
+  const auto numbered = [](const std::string& text, int i) {
+    std::string s = text;
+    const size_t at = s.find('#');
+    if (at != std::string::npos) s.replace(at, 1, std::to_string(i));
+    return s;
+  };
+  for (int i = 0; i < shapes; i++) {
+    const char* f = kNoAddressFields[i];
+    const std::string bo = numbered("bo#@school.org", i), di = numbered("di#@home.net", i);
+    AddStudent(4 * i, numbered("Nix#, Al", i).c_str(), f);
+    AddStudent(4 * i + 1, numbered("Pal#, Bo", i).c_str(), bo.c_str(), f);
+    AddStudent(4 * i + 2, numbered("Nix#, Cy", i).c_str(), f, f);
+    AddStudent(4 * i + 3, numbered("Pal#, Di", i).c_str(), f, di.c_str());
+  }
+  gFileSpec.path = work_.Path("class.mtb");
+  ASSERT_TRUE(SaveDocument());
+  NewClass();
+  FileRef ref;
+  ASSERT_TRUE(OpenFile(ref));
+  ASSERT_TRUE(ReadDocument(ref));
+  gFileSpec.path.clear();
+  for (int i = 0; i < shapes; i++) {
+    ASSERT_EQ(gEmailAddresses[4 * i + 2].recipients.str(), kNoAddressFields[i]);
+    ASSERT_EQ(gEmailAddresses[4 * i + 2].blindCopies.str(), kNoAddressFields[i]);
+  }
+
+  using List = std::vector<std::string>;
+  struct Run {
+    uint8_t recipients;
+    uint8_t copies;
+    const char* others;
+    List bo;  // who receive Bo's report and Di's; '#' is the field's row
+    List di;
+    const char* sent;
+  };
+  const Run runs[] = {
+      {1, 1, "", {"bo#@school.org"}, {"di#@home.net"}, "10 reports were sent."},
+      {0, 1, "", {}, {"di#@home.net"}, "5 reports were sent."},
+      {1, 1, "office@school.org", {"bo#@school.org", "office@school.org"},
+       {"office@school.org", "di#@home.net"}, "10 reports were sent."},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.sent + std::string(" ") + run.others);
+    Serve("plain");
+    gIncludeRecipients = run.recipients;
+    gIncludeBlindCopies = run.copies;
+    gOtherAddresses.setC(run.others);
+    ExpectAlert(kNoteAlert, "Email reports sent", run.sent);
+    EmailClassReports(7);
+    std::vector<List> expected;
+    for (int i = 0; i < shapes; i++) {
+      for (const List* who : {&run.bo, &run.di}) {
+        if (who->empty()) continue;
+        List rcpt;
+        for (const std::string& a : *who) rcpt.push_back(numbered(a, i));
+        expected.push_back(rcpt);
+      }
+    }
+    const Received got = Got();
+    std::vector<List> rcpts;
+    for (const Mail& m : got.mails) rcpts.push_back(m.rcpt);
+    EXPECT_EQ(rcpts, expected);
+  }
+
+  // Other addresses that give none take nobody.
+  Serve("plain");
+  gIncludeRecipients = 0;
+  gIncludeBlindCopies = 0;
+  for (const char* f : kNoAddressFields) {
+    gOtherAddresses.setC(f);
+    ExpectAlert(kNoteAlert, "Invalid Email Address",
+                "No email reports were sent because no email addresses were selected.");
+    EmailClassReports(7);
+  }
+  EXPECT_TRUE(Got().mails.empty());
+}
+
+TEST_F(EmailSendTest, ASingleReportPassesOverAStudentWhoseFieldsGiveNoAddress) {
+  Serve("plain");
+  for (const char* f : kNoAddressFields) {
+    for (const char* copies : {"", f}) {
+      AddStudent(0, "Nix, Al", f, copies);
+      EmailSingleReport(0, 7);
+      EXPECT_EQ(gEmailReport, 0);
+    }
+  }
   EXPECT_TRUE(Got().mails.empty());
 }
 

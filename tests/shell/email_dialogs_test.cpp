@@ -11,6 +11,9 @@
 
 namespace {
 
+// Address fields that give no address: blanks, or separators alone.
+const char* const kNoAddressFields[] = {" ", "  ", ",", ";", ", ;"};
+
 class EmailDialogsTest : public dialogtest::DialogTest {
  protected:
   void SetUp() override {
@@ -73,6 +76,26 @@ TEST_F(EmailDialogsTest, AddressesDialogStoresEveryStudentWithSeparatorsAsBlanks
   EXPECT_EQ(gEmailPopUpItem, 2);
 }
 
+TEST_F(EmailDialogsTest, AddressesDialogStoresAFieldThatGivesNoAddressEmpty) {
+  AddStudent(0, "Lee, Ann");
+  AddStudent(1, "Roe, Bo");
+  AdjustEmailMenu();
+  for (const char* f : kNoAddressFields) {
+    SCOPED_TRACE(std::string("\"") + f + "\"");
+    gEmailAddresses[1].recipients.setC(f);  // as an older class may hold it
+    ExpectAlert(kStopAlert, "Invalid Email Address",
+                "At least one recipient email address must be specified.");
+    ScriptDialog(gEmailDialog,
+                 {TypeStep(2, f), TypeStep(4, "gran@home.net"), ClickStep(1),  // no recipient
+                  TypeStep(4, f), ChooseStep(3, 2), ClickStep(1)});
+    DoEmailDialog(0);
+    for (int s : {0, 1}) {
+      EXPECT_TRUE(gEmailAddresses[s].recipients.empty()) << s;
+      EXPECT_TRUE(gEmailAddresses[s].blindCopies.empty()) << s;
+    }
+  }
+}
+
 TEST_F(EmailDialogsTest, SendDialogAsksForOtherAddressesWhenTheirBoxIsOn) {
   AddStudent(0, "Lee, Ann");
   gEmailAddresses[0].recipients.setC("ann@school.org");
@@ -107,6 +130,33 @@ TEST_F(EmailDialogsTest, EmailCommandsAskForTheServerAndRefuseStudentsWithoutAdd
               "for this student before emailing reports.");
   DoEmailSingleReport(0, 8);
   EXPECT_EQ(PendingDialogSteps(gServerDialog), 0u);
+}
+
+TEST_F(EmailDialogsTest, SendingCountsAFieldThatGivesNoAddressAsEmpty) {
+  AddStudent(0, "Lee, Ann");
+  gEmailData.address.setC("pat@school.org");
+  for (const char* f : kNoAddressFields) {
+    SCOPED_TRACE(std::string("\"") + f + "\"");
+    gEmailAddresses[0].recipients.setC("ann@school.org");
+    gEmailAddresses[0].blindCopies.setC(f);
+    ExpectAlert(kStopAlert, "No email addresses chosen",
+                "This student has no blind copy email addresses.");
+    ExpectAlert(kStopAlert, "Missing email address",
+                "You must enter an email address if you check the Others box.");
+    ScriptDialog(gSendEmailDialog, {ClickStep(5), ClickStep(1), ClickStep(7), TypeStep(8, f),
+                                    ClickStep(1), ClickStep(2)});
+    DoSendEmailDialog(0, 7);
+
+    gEmailAddresses[0].recipients.setC(f);
+    ExpectAlert(kNoteAlert, "No student email addresses",
+                "No student in this class has an email address. You must enter email "
+                "addresses for students before emailing reports.");
+    DoEmailReports(7);
+    ExpectAlert(kNoteAlert, "No student email addresses",
+                "This student does not have an email address. You must enter an email "
+                "address for this student before emailing reports.");
+    DoEmailSingleReport(0, 8);
+  }
 }
 
 TEST_F(EmailDialogsTest, TheMailSettingsTravelInTheClassFileAsTyped) {

@@ -344,10 +344,6 @@ void OpenRosterFile(const FileSpec& spec) {
 
 namespace {
 
-bool HasAddress(int s) {
-  return !gEmailAddresses[s].recipients.empty() || !gEmailAddresses[s].blindCopies.empty();
-}
-
 // The editor closed and a mail server known (asked for when neither it nor the teacher's
 // address is set); false while the editor stays open.
 bool PrepareEmail() {
@@ -381,7 +377,7 @@ void DoEmailReports(int16_t kind) {
   const int16_t n = NumStudents();
   int reachable = 0;
   for (int16_t s = 0; s < n && s < kMaxStudents; s++)
-    if (!gStudents[s].name.empty() && HasAddress(s)) reachable++;
+    if (!gStudents[s].name.empty() && StudentHasAddress(s)) reachable++;
   if (reachable == 0) {
     NoAddressesAlert("No student in this class has an email address. You must enter email "
                      "addresses for students before emailing reports.");
@@ -393,7 +389,7 @@ void DoEmailReports(int16_t kind) {
 
 void DoEmailSingleReport(int16_t student, int16_t kind) {
   if (student < 0 || student >= kMaxStudents || !PrepareEmail()) return;
-  if (!HasAddress(student)) {
+  if (!StudentHasAddress(student)) {
     NoAddressesAlert("This student does not have an email address. You must enter an email "
                      "address for this student before emailing reports.");
     return;

@@ -137,12 +137,10 @@ bool ValidStudentEmails(DialogRef d) {
                                          "formatted as: ") +
                                  kExampleAddress);
   }
-  Str255 recipients{}, copies{}, text{};
-  GetEditText(d, kRecipientsItem, text);
-  StripBlanks(text, recipients);
-  GetEditText(d, kBlindCopiesItem, text);
-  StripBlanks(text, copies);
-  if (recipients.empty() && !copies.empty())
+  Str255 recipients{}, copies{};
+  GetEditText(d, kRecipientsItem, recipients);
+  GetEditText(d, kBlindCopiesItem, copies);
+  if (!GivesAddress(recipients) && GivesAddress(copies))
     return RefuseAddresses(d, kRecipientsItem,
                            "At least one recipient email address must be specified.");
   return true;
@@ -184,16 +182,14 @@ bool ValidSendEmail(DialogRef d, int16_t student) {
   const bool copies = GetCheckBox(d, kToBlindCopiesItem);
   const bool others = GetCheckBox(d, kToOthersItem);
   if (recipients && !others) return true;
-  if (student >= 0 && copies && !others && gEmailAddresses[student].blindCopies.empty()) {
+  if (student >= 0 && copies && !others && !GivesAddress(gEmailAddresses[student].blindCopies)) {
     Alert(kStopAlert, "No email addresses chosen", "This student has no blind copy email addresses.");
     return false;
   }
   if (!others) return true;
   Str255 text{};
   GetEditText(d, kOthersItem, text);
-  Str255 stripped{};
-  StripBlanks(text, stripped);
-  if (stripped.empty()) {
+  if (!GivesAddress(text)) {
     return RefuseItem(d, "Missing email address",
                       "You must enter an email address if you check the Others box.", kOthersItem);
   }
