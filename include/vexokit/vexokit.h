@@ -79,7 +79,13 @@ VEXOKIT_API int vexo25_validatePatchDir(const char* patchDir) VEXOKIT_NOEXCEPT;
    "directGet" or "directPut". Needs no session. */
 VEXOKIT_API int vexo25_queueSyncDir(const char* localDir, const char* remoteKey,
                                     const char* syncType, const char* options) VEXOKIT_NOEXCEPT;
-/* Runs every queued folder over the session; the first folder's non-zero code, else 0. */
+/* Runs every queued folder over the session; the first folder's non-zero code, else 0.
+ * Every folder is scanned before anything is sent. Symbolic links inside the folder are
+ * followed, and a folder reached by its path and by links is listed under each name; a link
+ * back to a folder above is skipped. A scan that enters one folder through links more than
+ * 1000 times ends the run with 103, nothing sent, the message naming that folder below the
+ * queued one: "Folder '<path>' is reached through symbolic links more than 1000 times; a
+ * folder linked that often cannot be synchronised." */
 VEXOKIT_API int vexo25_performSync(void) VEXOKIT_NOEXCEPT;
 /* Loads the definition files of one interface (by name, else by id) into localDir. */
 VEXOKIT_API int vexo25_getInterfaceDefinitionFiles(const char* interfaceName,
