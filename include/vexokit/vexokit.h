@@ -1,5 +1,6 @@
 /* The client interface of the vexokit framework: plain C functions with unmangled names,
- * every one safe to call first (the framework sets itself up on the first call). Status
+ * every one safe to call first (the framework sets itself up on the first call of any but
+ * vexo25_getUploadAddress and vexo25_getErrorMessage, which never do). Status
  * results are 0 for success, else a code whose message vexo25_getErrorMessage returns.
  * Texts returned by the framework stay its own and remain valid until 32 further texts
  * have been returned. One thread at a time. */
@@ -105,11 +106,12 @@ VEXOKIT_API void vexo25_setTraceLogDirectory(const char* path) VEXOKIT_NOEXCEPT;
 VEXOKIT_API const char* vexo25_getTraceLogDirectory(void) VEXOKIT_NOEXCEPT;
 /* Added in version node VEXOKIT_2. The address an upload made now would go to, and the path
  * of the user's own vexo.ini, whether or not that file exists (empty for a user without a
- * home folder), each copied with its terminating zero byte. Unlike every other call it does
- * not set the framework up: when an earlier call has read the configuration for the
- * process it answers from that, else it reads vexo.ini afresh and keeps nothing, so a file
- * written after it is seen by the next upload. Where nothing sets an address, the answer is
- * the built-in one, whose host lies in the reserved domain .invalid and never connects.
+ * home folder), each copied with its terminating zero byte. Unlike every other call but
+ * vexo25_getErrorMessage it does not set the framework up: when an earlier call has read the
+ * configuration for the process it answers from that, else it reads vexo.ini afresh and
+ * keeps nothing, so a file written after it is seen by the next upload. Where nothing sets
+ * an address, the answer is the built-in one, whose host lies in the reserved domain
+ * .invalid and never connects.
  * Sets the last status and message: 0, or 103 for a null buffer or one too small for its
  * text, and then neither buffer is written. */
 VEXOKIT_API int vexo25_getUploadAddress(char* url, int urlSize, char* userFile, int userFileSize)
@@ -300,7 +302,10 @@ VEXOKIT_API const char* vexo25_getInterfacesInfoId(int row) VEXOKIT_NOEXCEPT;
 
 /* ---- State ---------------------------------------------------------------------------- */
 
-/* The message of the last status-returning call; empty after success, never null. */
+/* The message of the last status-returning call; empty after success, never null. Unlike
+ * every other call but vexo25_getUploadAddress it does not set the framework up, so reading
+ * the message of that call leaves vexo.ini unread, and a file written afterwards is still
+ * seen by the next upload. */
 VEXOKIT_API const char* vexo25_getErrorMessage(void) VEXOKIT_NOEXCEPT;
 VEXOKIT_API int vexo25_isTracingEnabled(void) VEXOKIT_NOEXCEPT;
 VEXOKIT_API int vexo25_getMaxTraceLogFiles(void) VEXOKIT_NOEXCEPT;
