@@ -42,9 +42,9 @@ VEXOKIT_API int vexo21_resetFiles(void) VEXOKIT_NOEXCEPT;
  * (empty). With deleteInputFiles non-zero the queued files are deleted after a successful
  * upload; a failed upload leaves them. Nothing is sent when a file changes size while it
  * is read (106) or its compressed copy cannot be written (116, the system's reason in the
- * message). The message (empty after success) is copied into messageBuffer: at most
- * bufferSize - 1 bytes and always a terminating zero byte; nothing is written for a null
- * buffer or a size below 1. */
+ * message). No connection is 201, as for vexo25_connect. The message (empty after success)
+ * is copied into messageBuffer: at most bufferSize - 1 bytes and always a terminating zero
+ * byte; nothing is written for a null buffer or a size below 1. */
 VEXOKIT_API int vexo25_sendFiles(const char* srcCompId, const char* srcAppId,
                                  const char* srcAppVer, const char* authToken,
                                  int deleteInputFiles, char* messageBuffer, int bufferSize)
@@ -123,7 +123,18 @@ VEXOKIT_API void vexo25_logMessage(unsigned char isError, const char* subcategor
 
 /* ---- Connection, login, core group and upgrade ---------------------------------------- */
 /* A null text where one is needed: 103 "Null argument", and nothing else happens. Any
- * failure reported by an exception ends the session: vexo25_isConnected answers 0. */
+ * failure reported by an exception ends the session: vexo25_isConnected answers 0.
+ * A connection that cannot be set up is 201 "Failed to connect to <url>", the address of
+ * the session (or, for vexo25_sendFiles, of the upload). When the cause is known it follows
+ * in brackets; when libcurl cannot be used (it is opened on the first transfer) the message
+ * is "Failed to connect to <url> (libcurl.so.4 could not be opened: <reason>)", the reason
+ * being the system loader's words (dlerror): why libcurl or a library it needs could not be
+ * loaded, for example "libssl.so.3: cannot open shared object file: No such file or
+ * directory", or the function the framework needs that it lacks, for example
+ * "/usr/lib/x86_64-linux-gnu/libcurl.so.4: undefined symbol: curl_mime_data_cb" (when the
+ * loader names none: "a function the framework needs is missing"). A program
+ * may read that cause to say that libcurl, not the network, is at fault. A libcurl that
+ * loads but cannot set itself up gives libcurl's own words in the brackets instead. */
 
 VEXOKIT_API int vexo25_connect(void) VEXOKIT_NOEXCEPT;
 VEXOKIT_API int vexo25_disconnect(void) VEXOKIT_NOEXCEPT;
