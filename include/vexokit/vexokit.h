@@ -42,9 +42,12 @@ VEXOKIT_API int vexo21_resetFiles(void) VEXOKIT_NOEXCEPT;
  * (empty). With deleteInputFiles non-zero the queued files are deleted after a successful
  * upload; a failed upload leaves them. Nothing is sent when a file changes size while it
  * is read (106) or its compressed copy cannot be written (116, the system's reason in the
- * message). No connection is 201, as for vexo25_connect. The message (empty after success)
- * is copied into messageBuffer: at most bufferSize - 1 bytes and always a terminating zero
- * byte; nothing is written for a null buffer or a size below 1. */
+ * message), nor when a queued file cannot be opened: 105 "Unable to open input file
+ * '<path>'." and its cause, " It is a folder.", " It is not a regular file." (a pipe,
+ * socket or device, never opened) or the system's words, such as " Permission denied.". No
+ * connection is 201, as for vexo25_connect. The message (empty after success) is copied
+ * into messageBuffer: at most bufferSize - 1 bytes and always a terminating zero byte;
+ * nothing is written for a null buffer or a size below 1. */
 VEXOKIT_API int vexo25_sendFiles(const char* srcCompId, const char* srcAppId,
                                  const char* srcAppVer, const char* authToken,
                                  int deleteInputFiles, char* messageBuffer, int bufferSize)
