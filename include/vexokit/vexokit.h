@@ -1,5 +1,6 @@
 /* The client interface of the vexokit framework: plain C functions with unmangled names,
- * every one safe to call first (the framework sets itself up on the first call). Status
+ * every one safe to call first (the framework sets itself up on the first call of any but
+ * vexo25_getUploadAddress and vexo25_getErrorMessage, which never do). Status
  * results are 0 for success, else a code whose message vexo25_getErrorMessage returns.
  * Texts returned by the framework stay its own and remain valid until 32 further texts
  * have been returned. One thread at a time. */
@@ -41,9 +42,12 @@ VEXOKIT_API int vexo21_resetFiles(void) VEXOKIT_NOEXCEPT;
  * (empty). With deleteInputFiles non-zero the queued files are deleted after a successful
  * upload; a failed upload leaves them. Nothing is sent when a file changes size while it
  * is read (106) or its compressed copy cannot be written (116, the system's reason in the
- * message). The message (empty after success) is copied into messageBuffer: at most
- * bufferSize - 1 bytes and always a terminating zero byte; nothing is written for a null
- * buffer or a size below 1. */
+ * message), nor when a queued file cannot be opened: 105 "Unable to open input file
+ * '<path>'." and its cause, " It is a folder.", " It is not a regular file." (a pipe,
+ * socket or device, never opened) or the system's words, such as " Permission denied.". No
+ * connection is 201, as for vexo25_connect. The message (empty after success) is copied
+ * into messageBuffer: at most bufferSize - 1 bytes and always a terminating zero byte;
+ * nothing is written for a null buffer or a size below 1. */
 VEXOKIT_API int vexo25_sendFiles(const char* srcCompId, const char* srcAppId,
                                  const char* srcAppVer, const char* authToken,
                                  int deleteInputFiles, char* messageBuffer, int bufferSize)
@@ -79,7 +83,13 @@ VEXOKIT_API int vexo25_validatePatchDir(const char* patchDir) VEXOKIT_NOEXCEPT;
    "directGet" or "directPut". Needs no session. */
 VEXOKIT_API int vexo25_queueSyncDir(const char* localDir, const char* remoteKey,
                                     const char* syncType, const char* options) VEXOKIT_NOEXCEPT;
-/* Runs every queued folder over the session; the first folder's non-zero code, else 0. */
+/* Runs every queued folder over the session; the first folder's non-zero code, else 0.
+ * Every folder is scanned before anything is sent. Symbolic links inside the folder are
+ * followed, and a folder reached by its path and by links is listed under each name; a link
+ * back to a folder above is skipped. A scan that enters one folder through links more than
+ * 1000 times ends the run with 103, nothing sent, the message naming that folder below the
+ * queued one: "Folder '<path>' is reached through symbolic links more than 1000 times; a
+ * folder linked that often cannot be synchronised." */
 VEXOKIT_API int vexo25_performSync(void) VEXOKIT_NOEXCEPT;
 /* Loads the definition files of one interface (by name, else by id) into localDir. */
 VEXOKIT_API int vexo25_getInterfaceDefinitionFiles(const char* interfaceName,
@@ -99,11 +109,12 @@ VEXOKIT_API void vexo25_setTraceLogDirectory(const char* path) VEXOKIT_NOEXCEPT;
 VEXOKIT_API const char* vexo25_getTraceLogDirectory(void) VEXOKIT_NOEXCEPT;
 /* Added in version node VEXOKIT_2. The address an upload made now would go to, and the path
  * of the user's own vexo.ini, whether or not that file exists (empty for a user without a
- * home folder), each copied with its terminating zero byte. Unlike every other call it does
- * not set the framework up: when an earlier call has read the configuration for the
- * process it answers from that, else it reads vexo.ini afresh and keeps nothing, so a file
- * written after it is seen by the next upload. Where nothing sets an address, the answer is
- * the built-in one, whose host lies in the reserved domain .invalid and never connects.
+ * home folder), each copied with its terminating zero byte. Unlike every other call but
+ * vexo25_getErrorMessage it does not set the framework up: when an earlier call has read the
+ * configuration for the process it answers from that, else it reads vexo.ini afresh and
+ * keeps nothing, so a file written after it is seen by the next upload. Where nothing sets
+ * an address, the answer is the built-in one, whose host lies in the reserved domain
+ * .invalid and never connects.
  * Sets the last status and message: 0, or 103 for a null buffer or one too small for its
  * text, and then neither buffer is written. */
 VEXOKIT_API int vexo25_getUploadAddress(char* url, int urlSize, char* userFile, int userFileSize)
@@ -115,7 +126,18 @@ VEXOKIT_API void vexo25_logMessage(unsigned char isError, const char* subcategor
 
 /* ---- Connection, login, core group and upgrade ---------------------------------------- */
 /* A null text where one is needed: 103 "Null argument", and nothing else happens. Any
- * failure reported by an exception ends the session: vexo25_isConnected answers 0. */
+ * failure reported by an exception ends the session: vexo25_isConnected answers 0.
+ * A connection that cannot be set up is 201 "Failed to connect to <url>", the address of
+ * the session (or, for vexo25_sendFiles, of the upload). When the cause is known it follows
+ * in brackets; when libcurl cannot be used (it is opened on the first transfer) the message
+ * is "Failed to connect to <url> (libcurl.so.4 could not be opened: <reason>)", the reason
+ * being the system loader's words (dlerror): why libcurl or a library it needs could not be
+ * loaded, for example "libssl.so.3: cannot open shared object file: No such file or
+ * directory", or the function the framework needs that it lacks, for example
+ * "/usr/lib/x86_64-linux-gnu/libcurl.so.4: undefined symbol: curl_mime_data_cb" (when the
+ * loader names none: "a function the framework needs is missing"). A program
+ * may read that cause to say that libcurl, not the network, is at fault. A libcurl that
+ * loads but cannot set itself up gives libcurl's own words in the brackets instead. */
 
 VEXOKIT_API int vexo25_connect(void) VEXOKIT_NOEXCEPT;
 VEXOKIT_API int vexo25_disconnect(void) VEXOKIT_NOEXCEPT;
@@ -294,7 +316,10 @@ VEXOKIT_API const char* vexo25_getInterfacesInfoId(int row) VEXOKIT_NOEXCEPT;
 
 /* ---- State ---------------------------------------------------------------------------- */
 
-/* The message of the last status-returning call; empty after success, never null. */
+/* The message of the last status-returning call; empty after success, never null. Unlike
+ * every other call but vexo25_getUploadAddress it does not set the framework up, so reading
+ * the message of that call leaves vexo.ini unread, and a file written afterwards is still
+ * seen by the next upload. */
 VEXOKIT_API const char* vexo25_getErrorMessage(void) VEXOKIT_NOEXCEPT;
 VEXOKIT_API int vexo25_isTracingEnabled(void) VEXOKIT_NOEXCEPT;
 VEXOKIT_API int vexo25_getMaxTraceLogFiles(void) VEXOKIT_NOEXCEPT;

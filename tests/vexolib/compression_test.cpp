@@ -322,7 +322,7 @@ TEST_F(CompressionTest, CompressionFailuresLeaveNoTemporaryFile) {
                               "'. Its size changed from ";
   const Case cases[] = {
       {"missing input", -1, -1, dir + "/missing", 0, 105,
-       "Unable to open input file '" + dir + "/missing'."},
+       "Unable to open input file '" + dir + "/missing'. No such file or directory."},
       {"a device", -1, -1, "/dev/zero", 0, 105,
        "Unable to open input file '/dev/zero'. It is not a regular file."},
       {"a folder", -1, -1, dir, 4096, 105,

@@ -436,8 +436,11 @@ int vexo25_lastSendFilesWasLightweight(void) noexcept {
 }
 
 const char* vexo25_getErrorMessage(void) noexcept {
-  // No memory left for a copy of the message: an empty one.
-  return guarded<const char*>("", [] { return vexo::api25::getErrorMessage(); });
+  // No set-up: read after vexo25_getUploadAddress it would load vexo.ini for the process, and
+  // a file written after the answer would not be seen. No memory left for a copy of the
+  // message: an empty one.
+  return guarded<const char*>(vexo::api25::skipInit, "",
+                              [] { return vexo::api25::getErrorMessage(); });
 }
 
 int vexo25_isTracingEnabled(void) noexcept {

@@ -190,8 +190,11 @@ void finishDecompressor(z_stream& stream, std::uint64_t maxSize, int handle,
 
 VexoException inputOpenFailure(const std::string& filePath, int error) {
   const std::string kind = fileio::refusedKind(error);
-  return VexoException(status::fileOpenFailed, "Unable to open input file '" + filePath + "'." +
-                                                   (kind.empty() ? "" : " It " + kind + "."));
+  const std::string cause = !kind.empty() ? " It " + kind + "."
+                            : error != 0  ? " " + std::string(std::strerror(error)) + "."
+                                          : std::string();
+  return VexoException(status::fileOpenFailed,
+                       "Unable to open input file '" + filePath + "'." + cause);
 }
 
 std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& filePath,

@@ -25,8 +25,9 @@ std::pair<std::string, std::uint64_t> readAndCompressFile(const std::string& fil
                                                           std::uint64_t fileSize);
 
 // VexoException 105 "Unable to open input file '<path>'." for a file to be sent that could
-// not be opened, the cause added after it when the open was refused by its kind (errno as
-// fileio::openRegularFile leaves it): " It is a folder." or " It is not a regular file."
+// not be opened, and its cause from the errno that fileio::openRegularFile left: for a
+// refusal by its kind " It is a folder." or " It is not a regular file.", else the system's
+// words, as in " Permission denied.".
 VexoException inputOpenFailure(const std::string& filePath, int error);
 
 // length bytes at offset of an open file.

@@ -101,6 +101,9 @@ namespace priv {
 // Called between the check of where a path leads and its open, where another process could
 // change what the path names; the test build can make it do so just there.
 void pathChecked(const std::string& path);
+// openat(2) of the file a regular-file open has looked at; the test build can make it refuse
+// as the system would refuse a file for its permissions, which root never sees.
+int openLookedAt(int dirHandle, const char* name, int flags);
 
 }  // namespace priv
 

@@ -110,7 +110,7 @@ bool refuseUnlessRegular(const struct stat& info) {
 FileHandle openRegularFileAt(int dirHandle, const char* name, struct stat& info,
                              bool followLinks) {
   const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLinks ? 0 : O_NOFOLLOW);
-  FileHandle handle(::openat(dirHandle, name, flags));
+  FileHandle handle(priv::openLookedAt(dirHandle, name, flags));
   if (handle.valid() && (::fstat(handle.get(), &info) != 0 || refuseUnlessRegular(info))) {
     const int error = errno;
     handle.close();

@@ -13,6 +13,11 @@ namespace detail {
 // the path names just there. Empty: off.
 void onPathChecked(std::function<void(const std::string&)> hook);
 
+// Opens of the regular file named by `path` (fileio::openRegularFile and the readers built
+// on it) fail with `error` once the file has been looked at, as the system refuses a file
+// for its permissions, whoever runs the test. An error of 0: off.
+void refuseOpensOf(const std::string& path, int error);
+
 }  // namespace detail
 }  // namespace fileio
 }  // namespace vexo

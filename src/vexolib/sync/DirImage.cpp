@@ -13,6 +13,7 @@
 #include <ctime>
 #include <exception>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -82,6 +83,9 @@ struct FolderId {
   bool operator==(const FolderId& other) const {
     return device == other.device && inode == other.inode;
   }
+  bool operator<(const FolderId& other) const {
+    return device != other.device ? device < other.device : inode < other.inode;
+  }
 };
 
 // One folder's entries in the image's order, listed by one thread: each a record of that
@@ -116,6 +120,7 @@ struct LinkTarget {
   fileio::FileHandle holder;  // the target's folder, unless that is the root
   int rootHandle = -1;
   std::string name;
+  std::string realRelPath;  // the target's own path below the root, for messages
   int folder() const { return holder.valid() ? holder.get() : rootHandle; }
 };
 
@@ -393,6 +398,7 @@ class TreeScan {
       int at = folder;
       const char* atName = name;
       LinkTarget target;
+      const LinkTarget* throughLink = nullptr;
       if (type == DT_LNK) {
         const LinkCheck check = checkLink(rel, target);
         if (check == LinkCheck::outside) {
@@ -409,11 +415,12 @@ class TreeScan {
         type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
         at = target.folder();
         atName = target.name.c_str();
+        throughLink = &target;
       }
       if (type == DT_REG) {
         recordFile(at, atName, rel, found);
       } else if (type == DT_DIR) {
-        enterFolder(at, atName, rel, task, found);
+        enterFolder(at, atName, rel, task, found, throughLink);
       } else {
         // Opening a pipe would wait for a writer, a device could be read for ever.
         found.traces.push_back("Leaving out what is neither file nor folder: " + rel);
@@ -422,8 +429,9 @@ class TreeScan {
     closeListing(*task.listing, found, mark, task.relPath.empty() ? 0 : task.relPath.size() + 1);
   }
 
+  // throughLink: the check of the link by which the folder is reached, if it is.
   void enterFolder(int folder, const char* name, const std::string& rel,
-                   const FolderTask& parent, Found& found) {
+                   const FolderTask& parent, Found& found, const LinkTarget* throughLink) {
     FolderTask sub;
     sub.handle = fileio::FileHandle(openFolderAt(folder, name, false));
     if (!sub.handle.valid()) {
@@ -444,6 +452,9 @@ class TreeScan {
       found.traces.push_back("Skipping symbolic link cycle at " + (root_ / rel).string());
       return;
     }
+    if (throughLink) {
+      countEntryThroughLink(id, *throughLink);
+    }
     const auto index = static_cast<std::uint32_t>(found.infos.size());
     PathInfo& info = found.infos.emplace_back();
     info.relPath = rel;
@@ -456,6 +467,19 @@ class TreeScan {
     sub.ancestors = parent.ancestors;
     sub.ancestors.push_back(id);
     enter(std::move(sub), found);
+  }
+
+  // Links that fan in, each folder linked twice from the one before, make every path through
+  // them new to the cycle guard, and the paths double with each folder: a handful of links
+  // would keep the scan, and then the sending of its image, busy for ever.
+  void countEntryThroughLink(const FolderId& id, const LinkTarget& target) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (++entriesThroughLinks_[id] > DirProxy::maxEntriesThroughLinks) {
+      throw ScanFailure{status::generalFailure,
+                        "Folder '" + target.realRelPath + "' is reached through symbolic links "
+                            "more than " + std::to_string(DirProxy::maxEntriesThroughLinks) +
+                            " times; a folder linked that often cannot be synchronised."};
+    }
   }
 
   // Whether the link at rel leads inside the root, by the rule every link follows, and if so
@@ -491,8 +515,10 @@ class TreeScan {
           raiseScanError(root_, rel);
         }
         target.holder = fileio::FileHandle(step);
+        target.realRelPath += '/';
       }
       target.name = element->string();
+      target.realRelPath += target.name;
     }
     return LinkCheck::inside;
   }
@@ -545,6 +571,7 @@ class TreeScan {
   unsigned busy_ = 0;
   bool stop_ = false;
   std::exception_ptr error_;
+  std::map<FolderId, unsigned> entriesThroughLinks_;  // under mutex_
 };
 
 }  // namespace

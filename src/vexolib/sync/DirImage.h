@@ -32,8 +32,14 @@ class DirProxy {
   // VexoException 103. Pipes, sockets and devices are left out unopened, and so is a
   // symbolic link that leads out of the root: the server could give no order for it that
   // would not be refused. A link's target is opened where its check found it, never by
-  // following the link again.
+  // following the link again. A link back to a folder above is not entered; a folder that
+  // one scan enters through links more than maxEntriesThroughLinks times raises
+  // VexoException 103 naming the folder.
   explicit DirProxy(const boost::filesystem::path& root);
+
+  // Far above the fan-in of any sound tree, far below the millions of paths that a few
+  // dozen links, each folder linked twice from the one before, give a scan.
+  static constexpr unsigned maxEntriesThroughLinks = 1000;
 
   // std::logic_error for a path the image does not hold.
   PathInfo& accessPathInfo(const std::string& relPath);

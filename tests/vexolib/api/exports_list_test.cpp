@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,13 +57,40 @@ TEST(ExportsListTest, HeaderLibraryAndLinkCheckNameTheSameFunctions) {
   EXPECT_EQ(matches(ReadFileBytes(VEXO_LINK_CHECK_SOURCE), "\\(Export\\)(vexo2[15]_\\w+)"), exported);
 }
 
-// Every symbol, local ones included, and every text of the shipped file: the seams' setters
-// and the test build's seam sources (anything in seams/ but shipped_*.cpp) are absent.
+// The functions the seam headers declare (src/vexolib/seams/*_detail.h), by header: each is
+// a hook of the test build.
+std::map<std::string, std::set<std::string>> declaredSeamHooks() {
+  namespace fs = boost::filesystem;
+  // A declaration's first line: a return type (perhaps qualified or a template), the name, "(".
+  const char* declaration =
+      "^[ \\t]*(?:const[ \\t]+)?[\\w:]+(?:<[^;{}\\n]*>)?[ \\t*&]+(\\w+)\\(";
+  std::map<std::string, std::set<std::string>> hooks;
+  for (fs::directory_iterator it(std::string(VEXO_TEST_SOURCE_ROOT) + "/src/vexolib/seams"), end;
+       it != end; ++it) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > 9 && name.compare(name.size() - 9, 9, "_detail.h") == 0) {
+      hooks[name] = matches(ReadFileBytes(it->path().string()), declaration);
+    }
+  }
+  return hooks;
+}
+
+// Every symbol, local ones included, and every text of the shipped file, in every build
+// type: no hook that a seam header declares, no seam setter named anywhere else, and none of
+// the test build's seam sources (anything in seams/ but shipped_*.cpp).
 TEST(ExportsListTest, TheShippedLibraryHoldsNoTestSeam) {
   const std::string library = VEXOKIT_LIBRARY;
   const std::string symbols = commandOutput("nm -C '" + library + "'");
-  // Not stripped: the check below has the library's own names to look at.
-  ASSERT_NE(symbols.find("vexo::platform::trace"), std::string::npos);
+  // Not stripped: the checks below have the library's own names to look at.
+  ASSERT_NE(symbols.find("vexo::platform::trace("), std::string::npos);
+  const std::map<std::string, std::set<std::string>> hooks = declaredSeamHooks();
+  ASSERT_FALSE(hooks.empty());
+  for (const auto& header : hooks) {
+    EXPECT_FALSE(header.second.empty()) << "no declaration read in " << header.first;
+    for (const std::string& hook : header.second) {
+      EXPECT_EQ(symbols.find("::" + hook + "("), std::string::npos) << header.first << ": " << hook;
+    }
+  }
   const boost::regex seamSetter("vexo::(?:\\w+::)*\\w*detail::(set|reset|fail|throw)\\w*\\(");
   EXPECT_FALSE(boost::regex_search(symbols, seamSetter));
   for (const char* name : {"failWritesAfter", "failReadsAfter", "throwAtNextFileAccess",
@@ -72,19 +100,27 @@ TEST(ExportsListTest, TheShippedLibraryHoldsNoTestSeam) {
     EXPECT_EQ(symbols.find(name), std::string::npos) << name;
   }
 
-  // The source names are in the debug information, when the build keeps it.
-  std::set<std::string> texts;
+  // The sources the library was made of: the symbol table names each (every build type),
+  // the debug information too where the build keeps it.
+  std::set<std::string> sources;
   {
-    std::istringstream lines(commandOutput("strings -a '" + library + "'"));
+    std::istringstream lines(commandOutput("readelf -sW '" + library + "'"));
     for (std::string line; std::getline(lines, line);) {
+      std::istringstream fields(line);
+      std::string number, value, size, type, bind, visibility, index, name;
+      if (fields >> number >> value >> size >> type >> bind >> visibility >> index >> name &&
+          type == "FILE") {
+        sources.insert(name);
+      }
+    }
+    std::istringstream texts(commandOutput("strings -a '" + library + "'"));
+    for (std::string line; std::getline(texts, line);) {
       // A source's name alone or at the end of its path; "shipped_x.cpp" is not "x.cpp".
       const std::string::size_type slash = line.rfind('/');
-      texts.insert(slash == std::string::npos ? line : line.substr(slash + 1));
+      sources.insert(slash == std::string::npos ? line : line.substr(slash + 1));
     }
   }
-  if (!texts.count("shipped_platform.cpp")) {
-    return;
-  }
+  EXPECT_TRUE(sources.count("shipped_platform.cpp")) << "no source names read";
   namespace fs = boost::filesystem;
   int seamSources = 0;
   for (fs::directory_iterator it(std::string(VEXO_TEST_SOURCE_ROOT) + "/src/vexolib/seams"), end;
@@ -92,7 +128,7 @@ TEST(ExportsListTest, TheShippedLibraryHoldsNoTestSeam) {
     const std::string name = it->path().filename().string();
     if (it->path().extension() == ".cpp" && name.rfind("shipped_", 0) != 0) {
       ++seamSources;
-      EXPECT_FALSE(texts.count(name)) << name;
+      EXPECT_FALSE(sources.count(name)) << name;
     }
   }
   EXPECT_GT(seamSources, 0);

@@ -1,11 +1,12 @@
 /* A program's first calls into the shipped library, in a process of their own: it asks where
- * an upload would go, writes the user's settings file where the library says it lies (as a
- * teacher told to set the address would), then uploads one file as "es_rpt_01".
+ * an upload would go and reads the message of the asking, writes the user's settings file
+ * where the library says it lies (as a teacher told to set the address would), then uploads
+ * one file as "es_rpt_01".
  *
  * usage: vexo_upload_address_client LIBRARY SETTINGS FILE
- * prints "asked=<n>", "before=<address>", "file=<settings path>", then "status=<n>" and
- * "message=<text>" of the upload; exit 2 when the library, an entry point or the settings
- * file cannot be had. */
+ * prints "asked=<n>", "said=<message>", "before=<address>", "file=<settings path>", then
+ * "status=<n>" and "message=<text>" of the upload; exit 2 when the library, an entry point
+ * or the settings file cannot be had. */
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
@@ -27,14 +28,15 @@ int main(int argc, char** argv) {
       (vexo25_getUploadAddress_fn)dlsym(library, "vexo25_getUploadAddress");
   vexo25_addFile_fn addFile = (vexo25_addFile_fn)dlsym(library, "vexo25_addFile");
   vexo25_sendFiles_fn sendFiles = (vexo25_sendFiles_fn)dlsym(library, "vexo25_sendFiles");
-  if (!ask || !addFile || !sendFiles) {
+  const char* (*message)(void) = (const char* (*)(void))dlsym(library, "vexo25_getErrorMessage");
+  if (!ask || !addFile || !sendFiles || !message) {
     fprintf(stderr, "entry points missing\n");
     return 2;
   }
   char address[1024] = {0};
   char settings[1024] = {0};
   const int asked = ask(address, sizeof address, settings, sizeof settings);
-  printf("asked=%d\nbefore=%s\nfile=%s\n", asked, address, settings);
+  printf("asked=%d\nsaid=%s\nbefore=%s\nfile=%s\n", asked, message(), address, settings);
 
   char folder[1024] = {0};
   memcpy(folder, settings, sizeof folder);
@@ -57,8 +59,8 @@ int main(int argc, char** argv) {
     printf("status=%d\nmessage=\n", added);
     return 0;
   }
-  char message[1024] = {0};
-  const int status = sendFiles("marktally", "marktally", "65", NULL, 0, message, 1024);
-  printf("status=%d\nmessage=%s\n", status, message);
+  char sent[1024] = {0};
+  const int status = sendFiles("marktally", "marktally", "65", NULL, 0, sent, 1024);
+  printf("status=%d\nmessage=%s\n", status, sent);
   return 0;
 }

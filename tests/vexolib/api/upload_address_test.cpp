@@ -204,7 +204,8 @@ TEST_F(UploadAddressTest, ABufferTooSmallGetsNothingAndTheStatusSaysWhy) {
 }
 
 // A teacher told that no address is set writes it into the file named, and uploads again in
-// the same run of the program: the upload goes to the address written.
+// the same run of the program: the upload goes to the address written, though the program
+// read the message of its question in between.
 TEST_F(UploadServiceTest, AnAddressWrittenAfterTheQuestionIsWhereTheUploadGoes) {
   fs::remove_all(sandboxRoot() + "/config/vexo");
   const std::string report = makeFile("report.txt", "<uploadfile>\n</uploadfile>\n");
@@ -214,7 +215,7 @@ TEST_F(UploadServiceTest, AnAddressWrittenAfterTheQuestionIsWhereTheUploadGoes) 
                  ShellWord(settings) + " " + ShellWord(report));
   fs::remove_all(sandboxRoot() + "/config/vexo");
   ASSERT_EQ(client.status, 0) << client.output;
-  EXPECT_EQ(client.output, "asked=0\nbefore=" + builtIn + "\nfile=" + sandboxRoot() +
+  EXPECT_EQ(client.output, "asked=0\nsaid=\nbefore=" + builtIn + "\nfile=" + sandboxRoot() +
                      "/config/vexo/vexo.ini\nstatus=0\nmessage=\n");
   EXPECT_EQ(uploadRequests().size(), 1u);
   EXPECT_EQ(openedPages().size(), 1u);

@@ -108,6 +108,46 @@ TEST_F(DirImageTest, LinksInsideAreFollowedDanglingOnesSkippedAndCyclesNotEntere
   EXPECT_EQ(*image.accessPathInfo("file-link").fileSize, 12u);
 }
 
+// A folder reached by its path and through links is listed under each name, up to the bound
+// of entries through links into one folder in one scan, each link of a chain of 40 (as many
+// as the system follows) counting once; one link more ends the scan, the message naming the
+// folder by its own path.
+TEST_F(DirImageTest, AFolderIsListedUnderEveryLinkUpToTheBound) {
+  fs::create_directories(at("shared/sub"));
+  writeFile(at("shared/sub/f"), "f");
+  fs::create_directories(at("links"));
+  fs::create_directories(at("chain"));
+  const unsigned chained = 40;
+  std::vector<std::string> expected = {"chain", "links", "shared", "shared/sub", "shared/sub/f"};
+  std::vector<std::string> links;
+  for (unsigned i = 1; i <= chained; ++i) {
+    links.push_back("chain/" + std::to_string(i));
+    symlinkTo(i == 1 ? "../shared" : std::to_string(i - 1), links.back());
+  }
+  for (unsigned i = chained; i < DirProxy::maxEntriesThroughLinks; ++i) {
+    links.push_back("links/" + std::to_string(i));
+    symlinkTo("../shared", links.back());
+  }
+  for (const std::string& link : links) {
+    for (const char* below : {"", "/sub", "/sub/f"}) {
+      expected.push_back(link + below);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(DirProxy(root).getRelPaths(), expected);
+
+  symlinkTo("../shared/sub/..", "links/one-more");
+  try {
+    DirProxy image(root);
+    FAIL() << "a folder was entered through links past the bound";
+  } catch (const vexo::VexoException& e) {
+    EXPECT_EQ(e.statusCode, 103);
+    EXPECT_STREQ(e.what(),
+                 "Folder 'shared' is reached through symbolic links more than 1000 times; a "
+                 "folder linked that often cannot be synchronised.");
+  }
+}
+
 // Local time as the environment's zone gives it when the scan is made, second by second
 // across the zone's changes: the repeated autumn hour, the skipped spring one, and a summer
 // time of one hour, whose two ends read alike in standard time. The zones are written out,

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "../../common/run_command.h"
 #include "session_service_test.h"
 #include "vexolib/session/Session.h"
 #include "vexolib/sync/DirSync.h"
@@ -283,6 +285,45 @@ TEST_F(SyncServiceTest, FailuresBeforeAnyTrafficRaiseTheirCodes) {
   } catch (const vexo::VexoException& e) {
     EXPECT_EQ(e.statusCode, 103);
   }
+}
+
+// Twenty folders, each holding two links to the next: 2^19 paths lead to the last one, each
+// new to the cycle guard. The scan ends once a folder is entered through links more often
+// than the bound, before anything is sent. In a child, within a bound: a scan without its
+// own would not end in any time a test can wait.
+TEST_F(SyncServiceTest, LinksThatFanInEndTheScanWith103AndSendNothing) {
+  const std::string folder = makeFolder("sync-fan-in");
+  for (int level = 0; level < 20; ++level) {
+    const std::string name = "level" + std::to_string(level);
+    fs::create_directories(folder + "/" + name);
+    writeFile(folder + "/" + name + "/notes.txt", name);
+    if (level > 0) {
+      const std::string before = folder + "/level" + std::to_string(level - 1);
+      for (const char* link : {"/a", "/b"}) {
+        ASSERT_EQ(::symlink(("../" + name).c_str(), (before + link).c_str()), 0);
+      }
+    }
+  }
+  const CommandResult child = RunInChild(
+      [&] {
+        try {
+          sync({desc(folder, "fan-in", Session::SAVE_TO_SERVER)});
+          return std::string("synchronised");
+        } catch (const vexo::VexoException& e) {
+          return std::to_string(e.statusCode) + " " + e.what();
+        }
+      },
+      60);
+  ASSERT_EQ(child.status, 0) << "the scan did not end: " << child.output;
+  std::smatch named;
+  ASSERT_TRUE(std::regex_match(
+      child.output, named,
+      std::regex("103 Folder 'level([0-9]+)' is reached through symbolic links more than 1000 "
+                 "times; a folder linked that often cannot be synchronised\\.")))
+      << child.output;
+  // Level n is reached through links 2^n times.
+  EXPECT_GE(std::stoi(named[1].str()), 10) << child.output;
+  EXPECT_TRUE(service().requests().empty());
 }
 
 TEST_F(SyncServiceTest, AnEmptyListMakesOneExchange) {

@@ -1,5 +1,6 @@
 // The exported interface in-process: the queue of files, sending with its failures and the
 // message buffer, the ring of returned texts, and the frame of status-returning operations.
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "vexolib/session/Session.h"
 #include "vexolib/platform/VexoException.h"
 #include "vexolib/platform/block_deflate.h"
+#include "vexolib/seams/fileio_detail.h"
 #include "vexolib/seams/platform_detail.h"
 #include "vexolib/api/api25.h"
 #include <vexokit/vexokit.h>
@@ -234,9 +236,9 @@ TEST_F(SendFilesTest, AFileThatChangesSizeWhileItIsReadIsNotSent) {
 
 // A queued path is looked at only when it is sent. Anything but a regular file ends the send
 // at once with 105 and its cause: a FIFO's open would wait for a writer, a device be read for
-// ever. Nothing reaches the service and the path stays as it was, though inputs were to be
-// deleted.
-TEST_F(SendFilesTest, AQueuedFileThatIsNoRegularFileIs105WithItsCauseAndSendsNothing) {
+// ever; so does a file the system will not open, with the system's words. Nothing reaches
+// the service and the path stays as it was, though inputs were to be deleted.
+TEST_F(SendFilesTest, AQueuedFileThatCannotBeOpenedIs105WithItsCauseAndSendsNothing) {
   const std::string pipe = files_ + "/pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const std::string pipeLink = files_ + "/pipe-link";
@@ -245,18 +247,28 @@ TEST_F(SendFilesTest, AQueuedFileThatIsNoRegularFileIs105WithItsCauseAndSendsNot
   const BoundSocket socket(socketPath);
   ASSERT_TRUE(socket.bound());
   const std::string folder = makeFolder("queued-folder");
+  // Unreadable, and refused by the seam as well, since permissions do not bind root.
+  const std::string locked = makeFile("locked.txt", "grades");
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   const std::string notRegular = " It is not a regular file.";
   const struct {
     std::string path;
     std::string cause;
-  } rows[] = {{pipe, notRegular},       {pipeLink, notRegular}, {socketPath, notRegular},
-              {"/dev/zero", notRegular}, {folder, " It is a folder."}};
+    int refusal;
+  } rows[] = {{pipe, notRegular, 0},
+              {pipeLink, notRegular, 0},
+              {socketPath, notRegular, 0},
+              {"/dev/zero", notRegular, 0},
+              {folder, " It is a folder.", 0},
+              {locked, " Permission denied.", EACCES}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.path);
     service().clear();
     vexo25_addFileUsingPath("es_rpt_01", row.path.c_str());
     FifoProbe probe(pipe);
+    vexo::fileio::detail::refuseOpensOf(row.path, row.refusal);
     EXPECT_EQ(send(), 105);
+    vexo::fileio::detail::refuseOpensOf(row.path, 0);
     EXPECT_FALSE(probe.stop()) << "the FIFO was opened";
     EXPECT_EQ(std::string(message_),
               "Unable to open input file '" + row.path + "'." + row.cause);
