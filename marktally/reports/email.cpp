@@ -323,11 +323,11 @@ void EmailClassReports(int16_t kind) {
   int sent = 0;
   bool failed = false;
   std::vector<EmailNotSent> notSent;
+  const bool toOthers = GivesAddress(gOtherAddresses);
   for (int16_t s = 0; s < kMaxStudents && Named(s); s++) {
     const EmailAddressRecord& a = gEmailAddresses[s];
     const bool chosen = (gIncludeRecipients && GivesAddress(a.recipients)) ||
-                        (gIncludeBlindCopies && GivesAddress(a.blindCopies)) ||
-                        GivesAddress(gOtherAddresses);
+                        (gIncludeBlindCopies && GivesAddress(a.blindCopies)) || toOthers;
     if (!chosen) continue;
     taken++;
     if (failed) {

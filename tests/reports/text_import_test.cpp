@@ -848,6 +848,9 @@ TEST_F(AddressReadBackTest, TheClassOwnExportReadBackChangesNothing) {
       {"IDs", true, false, false},           {"IDs, names and grades", true, true, true},
       {"names and grades", false, true, true}, {"IDs and grades", true, false, true},
   };
+  const auto nameOf = [](int n) {
+    return "Wu" + std::string(1, static_cast<char>('a' + n)) + ", Li";
+  };
   for (const uint16_t format : {1, 2, 3}) {
     for (const Layout& layout : layouts) {
       SCOPED_TRACE(std::string(layout.what) + ", format " + std::to_string(format));
@@ -855,8 +858,7 @@ TEST_F(AddressReadBackTest, TheClassOwnExportReadBackChangesNothing) {
       AddAssignment("Quiz", 1, 10);
       int n = 0;
       for (const Fields& f : fields) {
-        const std::string name = "Wu" + std::string(1, static_cast<char>('a' + n)) + ", Li";
-        const int16_t s = AddStudent(name.c_str(), std::to_string(20 + n).c_str());
+        const int16_t s = AddStudent(nameOf(n).c_str(), std::to_string(20 + n).c_str());
         gEmailAddresses[s].recipients.setC(f.recipients);
         gEmailAddresses[s].blindCopies.setC(f.blindCopies);
         SetScore(s, 0, static_cast<int16_t>(10 * (n % 11)));
@@ -888,8 +890,7 @@ TEST_F(AddressReadBackTest, TheClassOwnExportReadBackChangesNothing) {
         for (std::string* kept : {&recipients, &blindCopies})
           if (kept->find_first_not_of(' ') == std::string::npos) kept->clear();
         EXPECT_EQ(gStudents[s].id.str(), std::to_string(20 + s));
-        EXPECT_EQ(gStudents[s].name.str(),
-                  "Wu" + std::string(1, static_cast<char>('a' + s)) + ", Li");
+        EXPECT_EQ(gStudents[s].name.str(), nameOf(s));
         EXPECT_EQ(gEmailAddresses[s].recipients.str(), recipients);
         EXPECT_EQ(gEmailAddresses[s].blindCopies.str(), blindCopies);
       }

@@ -515,11 +515,10 @@ class TreeScan {
           raiseScanError(root_, rel);
         }
         target.holder = fileio::FileHandle(step);
-        target.realRelPath += '/';
       }
       target.name = element->string();
-      target.realRelPath += target.name;
     }
+    target.realRelPath = real.lexically_relative(realRoot_).generic_string();
     return LinkCheck::inside;
   }
 
